@@ -1,0 +1,3 @@
+#include "app/AppVersion.h"
+
+QString ProductVersion() { return QStringLiteral(KILN_VERSION); }

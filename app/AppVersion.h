@@ -1,0 +1,5 @@
+#pragma once
+#include <QString>
+
+// The product version set in CMake.
+QString ProductVersion();

@@ -1,0 +1,19 @@
+#pragma once
+// Database errors of the report store.
+#include <QString>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+
+class ESQLite3 : public std::runtime_error {
+public:
+    // "SQLite3 Error %d - %s" with the connection's last message, or
+    // "SQLite3 Error %d" when no connection is at hand.
+    ESQLite3(int code, sqlite3 *db);
+    int code() const { return m_code; }
+    QString text() const { return QString::fromUtf8(what()); }
+
+private:
+    int m_code;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// Owning handles for SQLite connections and statements.
+#include <QString>
+#include <sqlite3.h>
+#include <memory>
+
+struct SqliteCloser {
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+using SqliteConnection = std::unique_ptr<sqlite3, SqliteCloser>;
+
+struct SqliteFinalizer {
+    void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
+};
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
+
+// Opens read-write, creating a missing file; the handle is returned even on
+// failure (as sqlite3_open does) so its error message can be read.
+SqliteConnection OpenConnection(const QString &path, int *rc = nullptr);
+
+// Compiles one statement; an empty handle when it does not compile.
+SqliteStatement Prepare(sqlite3 *db, const char *sql, int *rc = nullptr);
