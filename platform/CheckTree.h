@@ -1,0 +1,89 @@
+#pragma once
+// A tree of check-box nodes: plain data that a CheckTreeView shows and that
+// workers may change inside an update block while the main thread waits.
+#include "platform/CheckState.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+struct CheckNode;
+class CheckTreeListener;
+
+enum class CheckType { None, CheckBox, TriState };
+
+class CheckTree {
+public:
+    CheckTree();
+    ~CheckTree();
+    CheckTree(const CheckTree &) = delete;
+    CheckTree &operator=(const CheckTree &) = delete;
+
+    // Structure. A null parent means the top level.
+    CheckNode *AddChild(CheckNode *parent, void *record);
+    void DeleteNode(CheckNode *node);
+    void DeleteChildren(CheckNode *node);
+    void Clear();
+    CheckNode *FirstChild(CheckNode *parent) const;
+    CheckNode *NextSibling(CheckNode *node) const;
+    CheckNode *Parent(CheckNode *node) const; // null for a top-level node
+    int ChildCount(CheckNode *parent) const;
+    int Level(CheckNode *node) const; // 0 for the top level
+    int TotalCount() const;
+    void *Record(CheckNode *node) const;
+
+    // Flags.
+    void SetHidden(CheckNode *node, bool hidden);
+    bool IsHidden(CheckNode *node) const;
+    void SetHasChildren(CheckNode *node, bool has);
+    bool HasChildren(CheckNode *node) const;
+    // Expanding asks OnExpanding first; the node expands only when allowed.
+    void SetExpanded(CheckNode *node, bool expanded);
+    bool IsExpanded(CheckNode *node) const;
+    CheckNode *Focused() const;
+    // Asks OnFocusChanging, moves the focus when allowed, then OnFocusChanged.
+    bool SetFocused(CheckNode *node);
+    void SetSelected(CheckNode *node, bool selected);
+    bool IsSelected(CheckNode *node) const;
+    void ClearSelection();
+
+    // Checks.
+    void SetCheckType(CheckNode *node, CheckType type);
+    CheckType GetCheckType(CheckNode *node) const;
+    CheckState GetCheckState(CheckNode *node) const;
+    // No events, no tracking of parent or children.
+    void SetCheckStateDirect(CheckNode *node, CheckState state);
+    // The normal path: OnChecking (may veto or change the state), the change,
+    // automatic tri-state tracking of loaded descendants and ancestors (each
+    // through this same path), then OnChecked. Returns whether it changed.
+    bool SetCheckState(CheckNode *node, CheckState state);
+
+    // Update blocks nest and may be opened or closed on any thread.
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const;
+
+    // Stable merge sort of the children of every node; compare < 0 puts
+    // the first node first in ascending order.
+    using Compare = std::function<int(CheckNode *, CheckNode *)>;
+    void Sort(CheckNode *parent, const Compare &compare, bool ascending, bool recursive = true);
+
+    // Handlers; assign an empty function to detach.
+    std::function<void(CheckNode *node, CheckState &newState, bool &allowed)> OnChecking;
+    std::function<void(CheckNode *node)> OnChecked;
+    std::function<void(CheckNode *node, bool &allowed)> OnExpanding;
+    std::function<void(CheckNode *oldNode, CheckNode *newNode, bool &allowed)> OnFocusChanging;
+    std::function<void(CheckNode *node)> OnFocusChanged;
+
+    // For the view adapter.
+    void SetListener(CheckTreeListener *listener);
+};
+
+// Told about update blocks and changes; called on the thread that made them.
+class CheckTreeListener {
+public:
+    virtual ~CheckTreeListener() = default;
+    virtual void UpdateBegun() = 0;  // the first block opened
+    virtual void UpdateEnded() = 0;  // the last block closed
+    virtual void TreeChanged() = 0;  // outside any block
+};
