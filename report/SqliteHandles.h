@@ -18,5 +18,9 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 // failure (as sqlite3_open does) so its error message can be read.
 SqliteConnection OpenConnection(const QString &path, int *rc = nullptr);
 
+// Opens an existing file read-write and never creates one: checking or
+// preparing a path that names no file must not leave an empty file behind.
+SqliteConnection OpenExistingConnection(const QString &path, int *rc = nullptr);
+
 // Compiles one statement; an empty handle when it does not compile.
 SqliteStatement Prepare(sqlite3 *db, const char *sql, int *rc = nullptr);
