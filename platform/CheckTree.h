@@ -4,6 +4,7 @@
 #include "platform/CheckState.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <atomic>
 #include <functional>
 
@@ -19,7 +20,8 @@ public:
     CheckTree(const CheckTree &) = delete;
     CheckTree &operator=(const CheckTree &) = delete;
 
-    // Structure. A null parent means the top level.
+    // Structure. A null parent means the top level. A new node is the last
+    // child, unticked, with the tri-state check box.
     CheckNode *AddChild(CheckNode *parent, void *record);
     void DeleteNode(CheckNode *node);
     void DeleteChildren(CheckNode *node);
@@ -31,6 +33,15 @@ public:
     int Level(CheckNode *node) const; // 0 for the top level
     int TotalCount() const;
     void *Record(CheckNode *node) const;
+    void SetRecord(CheckNode *node, void *record);
+    CheckNode *LastChild(CheckNode *parent) const;
+    CheckNode *PrevSibling(CheckNode *node) const;
+    // Pre-order walk over the whole tree (hidden and collapsed nodes too).
+    CheckNode *GetNext(CheckNode *node) const;
+    // Whether node lies inside the subtree of ancestor (ancestor included).
+    bool IsInSubtree(CheckNode *node, CheckNode *ancestor) const;
+    // Whether node is still in the tree; compares addresses only (O(n)).
+    bool Contains(CheckNode *node) const;
 
     // Flags.
     void SetHidden(CheckNode *node, bool hidden);
@@ -46,11 +57,15 @@ public:
     void SetSelected(CheckNode *node, bool selected);
     bool IsSelected(CheckNode *node) const;
     void ClearSelection();
+    int SelectedCount() const;
 
     // Checks.
     void SetCheckType(CheckNode *node, CheckType type);
     CheckType GetCheckType(CheckNode *node) const;
     CheckState GetCheckState(CheckNode *node) const;
+    // How many children of node (null: the top level) are ticked, unticked
+    // and partly ticked; pressed states count with their plain state.
+    void ChildStateCounts(CheckNode *node, int *ticked, int *unticked, int *partly) const;
     // No events, no tracking of parent or children.
     void SetCheckStateDirect(CheckNode *node, CheckState state);
     // The normal path: OnChecking (may veto or change the state), the change,
@@ -72,11 +87,34 @@ public:
     std::function<void(CheckNode *node, CheckState &newState, bool &allowed)> OnChecking;
     std::function<void(CheckNode *node)> OnChecked;
     std::function<void(CheckNode *node, bool &allowed)> OnExpanding;
+    std::function<void(CheckNode *node, bool &allowed)> OnCollapsing;
     std::function<void(CheckNode *oldNode, CheckNode *newNode, bool &allowed)> OnFocusChanging;
     std::function<void(CheckNode *node)> OnFocusChanged;
 
     // For the view adapter.
     void SetListener(CheckTreeListener *listener);
+    CheckTreeListener *Listener() const;
+    // Grows whenever nodes are deleted: a handler that ran may have freed
+    // nodes its caller still holds when this changed across the call.
+    quint64 DeletionEpoch() const;
+
+private:
+    void ApplyState(CheckNode *node, CheckState state);
+    bool ChangeState(CheckNode *node, CheckState state, bool trackDown, bool trackUp);
+    void TrackAncestors(CheckNode *node, quint64 epoch);
+    void FreeSubtree(CheckNode *node);
+    void Unlink(CheckNode *node);
+    void NotifyStructure();
+    void NotifyRepaint();
+    CheckNode *Owner(CheckNode *parent) const;
+
+    CheckNode *m_root;
+    CheckNode *m_focused = nullptr;
+    int m_total = 0;
+    int m_selected = 0;
+    quint64 m_deletions = 0;
+    std::atomic<int> m_updates{0};
+    std::atomic<CheckTreeListener *> m_listener{nullptr};
 };
 
 // Told about update blocks and changes; called on the thread that made them.
@@ -86,4 +124,8 @@ public:
     virtual void UpdateBegun() = 0;  // the first block opened
     virtual void UpdateEnded() = 0;  // the last block closed
     virtual void TreeChanged() = 0;  // outside any block
+    // Only states or flags changed, not which nodes exist; outside any block.
+    virtual void TreeRepaint() { TreeChanged(); }
+    // The tree is being destroyed: forget it.
+    virtual void TreeDestroyed() {}
 };

@@ -1,0 +1,508 @@
+#include "platform/CheckTree.h"
+
+#include <algorithm>
+#include <vector>
+
+struct CheckNode {
+    CheckNode *parent = nullptr;
+    CheckNode *first = nullptr;
+    CheckNode *last = nullptr;
+    CheckNode *prev = nullptr;
+    CheckNode *next = nullptr;
+    void *record = nullptr;
+    int childCount = 0;
+    // Children by plain state, so that a parent's tri-state is known in O(1).
+    int tickedCount = 0;
+    int untickedCount = 0;
+    int partlyCount = 0;
+    CheckState state = CheckState::Unticked;
+    CheckType type = CheckType::TriState;
+    bool hidden = false;
+    bool hasChildren = false;
+    bool expanded = false;
+    bool selected = false;
+};
+
+namespace {
+
+enum class Plain { Unticked, Ticked, Partly };
+
+Plain PlainOf(CheckState s)
+{
+    switch (s) {
+    case CheckState::Ticked:
+    case CheckState::TickedPressed:
+        return Plain::Ticked;
+    case CheckState::PartlyTicked:
+    case CheckState::PartlyTickedPressed:
+        return Plain::Partly;
+    default:
+        return Plain::Unticked;
+    }
+}
+
+void Count(CheckNode *parent, CheckState s, int delta)
+{
+    switch (PlainOf(s)) {
+    case Plain::Ticked: parent->tickedCount += delta; break;
+    case Plain::Partly: parent->partlyCount += delta; break;
+    case Plain::Unticked: parent->untickedCount += delta; break;
+    }
+}
+
+} // namespace
+
+CheckTree::CheckTree() : m_root(new CheckNode) {}
+
+CheckTree::~CheckTree()
+{
+    if (CheckTreeListener *l = m_listener.load())
+        l->TreeDestroyed();
+    DeleteChildren(nullptr);
+    delete m_root;
+}
+
+CheckNode *CheckTree::Owner(CheckNode *parent) const
+{
+    return parent ? parent : m_root;
+}
+
+void CheckTree::NotifyStructure()
+{
+    if (m_updates.load() == 0)
+        if (CheckTreeListener *l = m_listener.load())
+            l->TreeChanged();
+}
+
+void CheckTree::NotifyRepaint()
+{
+    if (m_updates.load() == 0)
+        if (CheckTreeListener *l = m_listener.load())
+            l->TreeRepaint();
+}
+
+CheckNode *CheckTree::AddChild(CheckNode *parent, void *record)
+{
+    CheckNode *owner = Owner(parent);
+    auto *node = new CheckNode;
+    node->record = record;
+    node->parent = owner;
+    node->prev = owner->last;
+    if (owner->last)
+        owner->last->next = node;
+    else
+        owner->first = node;
+    owner->last = node;
+    ++owner->childCount;
+    Count(owner, node->state, +1);
+    ++m_total;
+    NotifyStructure();
+    return node;
+}
+
+void CheckTree::Unlink(CheckNode *node)
+{
+    CheckNode *owner = node->parent;
+    (node->prev ? node->prev->next : owner->first) = node->next;
+    (node->next ? node->next->prev : owner->last) = node->prev;
+    --owner->childCount;
+    Count(owner, node->state, -1);
+    node->parent = node->prev = node->next = nullptr;
+}
+
+// Frees node and everything below it without recursion: damaged reports can
+// give very deep chains.
+void CheckTree::FreeSubtree(CheckNode *node)
+{
+    CheckNode *cur = node;
+    while (cur) {
+        if (cur->first) {
+            CheckNode *child = cur->first;
+            cur->first = child->next;
+            child->next = nullptr;
+            cur = child;
+            continue;
+        }
+        CheckNode *up = cur == node ? nullptr : cur->parent;
+        if (cur == m_focused)
+            m_focused = nullptr;
+        if (cur->selected)
+            --m_selected;
+        --m_total;
+        delete cur;
+        cur = up;
+    }
+}
+
+void CheckTree::DeleteNode(CheckNode *node)
+{
+    if (!node || node == m_root)
+        return;
+    ++m_deletions;
+    Unlink(node);
+    FreeSubtree(node);
+    NotifyStructure();
+}
+
+void CheckTree::DeleteChildren(CheckNode *node)
+{
+    CheckNode *owner = Owner(node);
+    if (!owner->first)
+        return;
+    ++m_deletions;
+    CheckNode *child = owner->first;
+    owner->first = owner->last = nullptr;
+    owner->childCount = owner->tickedCount = owner->untickedCount = owner->partlyCount = 0;
+    while (child) {
+        CheckNode *next = child->next;
+        child->next = nullptr;
+        FreeSubtree(child);
+        child = next;
+    }
+    NotifyStructure();
+}
+
+void CheckTree::Clear()
+{
+    DeleteChildren(nullptr);
+}
+
+CheckNode *CheckTree::FirstChild(CheckNode *parent) const { return Owner(parent)->first; }
+CheckNode *CheckTree::LastChild(CheckNode *parent) const { return Owner(parent)->last; }
+CheckNode *CheckTree::NextSibling(CheckNode *node) const { return node ? node->next : nullptr; }
+CheckNode *CheckTree::PrevSibling(CheckNode *node) const { return node ? node->prev : nullptr; }
+
+CheckNode *CheckTree::Parent(CheckNode *node) const
+{
+    return node && node->parent != m_root ? node->parent : nullptr;
+}
+
+int CheckTree::ChildCount(CheckNode *parent) const { return Owner(parent)->childCount; }
+
+int CheckTree::Level(CheckNode *node) const
+{
+    int level = 0;
+    for (CheckNode *p = Parent(node); p; p = Parent(p))
+        ++level;
+    return level;
+}
+
+int CheckTree::TotalCount() const { return m_total; }
+void *CheckTree::Record(CheckNode *node) const { return node ? node->record : nullptr; }
+
+void CheckTree::SetRecord(CheckNode *node, void *record)
+{
+    if (node && node != m_root)
+        node->record = record;
+}
+
+CheckNode *CheckTree::GetNext(CheckNode *node) const
+{
+    if (!node)
+        return m_root->first;
+    if (node->first)
+        return node->first;
+    for (CheckNode *n = node; n && n != m_root; n = n->parent)
+        if (n->next)
+            return n->next;
+    return nullptr;
+}
+
+// Compares addresses only, so it is safe for a node that may be gone.
+bool CheckTree::Contains(CheckNode *node) const
+{
+    if (!node)
+        return false;
+    for (CheckNode *n = m_root->first; n; n = GetNext(n))
+        if (n == node)
+            return true;
+    return false;
+}
+
+bool CheckTree::IsInSubtree(CheckNode *node, CheckNode *ancestor) const
+{
+    if (!ancestor)
+        return node != nullptr;
+    for (CheckNode *n = node; n && n != m_root; n = n->parent)
+        if (n == ancestor)
+            return true;
+    return false;
+}
+
+void CheckTree::SetHidden(CheckNode *node, bool hidden)
+{
+    if (!node || node->hidden == hidden)
+        return;
+    node->hidden = hidden;
+    NotifyStructure();
+}
+
+bool CheckTree::IsHidden(CheckNode *node) const { return node && node->hidden; }
+
+void CheckTree::SetHasChildren(CheckNode *node, bool has)
+{
+    if (!node || node->hasChildren == has)
+        return;
+    node->hasChildren = has;
+    NotifyRepaint();
+}
+
+bool CheckTree::HasChildren(CheckNode *node) const
+{
+    return node && (node->hasChildren || node->first);
+}
+
+void CheckTree::SetExpanded(CheckNode *node, bool expanded)
+{
+    if (!node || node->expanded == expanded)
+        return;
+    bool allowed = true;
+    const auto &ask = expanded ? OnExpanding : OnCollapsing;
+    const quint64 epoch = m_deletions;
+    if (ask)
+        ask(node, allowed);
+    if (!allowed || (epoch != m_deletions && !Contains(node)))
+        return;
+    node->expanded = expanded;
+    NotifyStructure();
+}
+
+bool CheckTree::IsExpanded(CheckNode *node) const { return node && node->expanded; }
+
+CheckNode *CheckTree::Focused() const { return m_focused; }
+
+bool CheckTree::SetFocused(CheckNode *node)
+{
+    if (node == m_focused)
+        return true;
+    bool allowed = true;
+    const quint64 epoch = m_deletions;
+    if (OnFocusChanging)
+        OnFocusChanging(m_focused, node, allowed);
+    if (!allowed || (node && epoch != m_deletions && !Contains(node)))
+        return false;
+    m_focused = node;
+    if (OnFocusChanged)
+        OnFocusChanged(node);
+    NotifyRepaint();
+    return true;
+}
+
+void CheckTree::SetSelected(CheckNode *node, bool selected)
+{
+    if (!node || node->selected == selected)
+        return;
+    node->selected = selected;
+    m_selected += selected ? 1 : -1;
+    NotifyRepaint();
+}
+
+bool CheckTree::IsSelected(CheckNode *node) const { return node && node->selected; }
+int CheckTree::SelectedCount() const { return m_selected; }
+
+void CheckTree::ClearSelection()
+{
+    if (m_selected == 0)
+        return;
+    for (CheckNode *n = m_root->first; n && m_selected > 0; n = GetNext(n))
+        if (n->selected) {
+            n->selected = false;
+            --m_selected;
+        }
+    NotifyRepaint();
+}
+
+void CheckTree::SetCheckType(CheckNode *node, CheckType type)
+{
+    if (!node || node->type == type)
+        return;
+    node->type = type;
+    NotifyRepaint();
+}
+
+CheckType CheckTree::GetCheckType(CheckNode *node) const
+{
+    return node ? node->type : CheckType::None;
+}
+
+CheckState CheckTree::GetCheckState(CheckNode *node) const
+{
+    return node ? node->state : CheckState::Unticked;
+}
+
+void CheckTree::ChildStateCounts(CheckNode *node, int *ticked, int *unticked, int *partly) const
+{
+    const CheckNode *owner = Owner(node);
+    if (ticked)
+        *ticked = owner->tickedCount;
+    if (unticked)
+        *unticked = owner->untickedCount;
+    if (partly)
+        *partly = owner->partlyCount;
+}
+
+// Every state change goes through here so that the parent's counts stay right.
+void CheckTree::ApplyState(CheckNode *node, CheckState state)
+{
+    if (node->parent) {
+        Count(node->parent, node->state, -1);
+        Count(node->parent, state, +1);
+    }
+    node->state = state;
+}
+
+void CheckTree::SetCheckStateDirect(CheckNode *node, CheckState state)
+{
+    if (!node || node == m_root || node->state == state)
+        return;
+    ApplyState(node, state);
+    NotifyRepaint();
+}
+
+bool CheckTree::SetCheckState(CheckNode *node, CheckState state)
+{
+    if (!node || node == m_root)
+        return false;
+    return ChangeState(node, state, true, true);
+}
+
+// The normal checking path. The cascade downwards does not walk up again
+// (the node that started it does that once when its children are done), and
+// the walk up stops at the first ancestor that keeps its state, so each
+// change costs O(depth) besides the children it has to reach.
+bool CheckTree::ChangeState(CheckNode *node, CheckState state, bool trackDown, bool trackUp)
+{
+    if (node->state == state)
+        return false;
+    const quint64 epoch = m_deletions;
+    bool allowed = true;
+    CheckState newState = state;
+    if (OnChecking)
+        OnChecking(node, newState, allowed);
+    // A handler that deleted nodes may have taken this one with them.
+    if (!allowed || epoch != m_deletions || node->state == newState)
+        return false;
+    ApplyState(node, newState);
+    NotifyRepaint();
+
+    if (node->type == CheckType::TriState) {
+        const Plain plain = PlainOf(newState);
+        if (trackDown && plain != Plain::Partly) {
+            const CheckState target = plain == Plain::Ticked ? CheckState::Ticked : CheckState::Unticked;
+            for (CheckNode *child = node->first; child;) {
+                CheckNode *next = child->next;
+                if (child->type != CheckType::None && PlainOf(child->state) != plain) {
+                    ChangeState(child, target, true, false);
+                    if (epoch != m_deletions)
+                        return true;
+                }
+                child = next;
+            }
+        }
+        if (trackUp)
+            TrackAncestors(node, epoch);
+    }
+    if (epoch != m_deletions)
+        return true;
+    if (OnChecked)
+        OnChecked(node);
+    return true;
+}
+
+void CheckTree::TrackAncestors(CheckNode *node, quint64 epoch)
+{
+    for (CheckNode *p = node->parent; p && p != m_root; p = p->parent) {
+        if (p->type != CheckType::TriState || p->childCount == 0)
+            return;
+        CheckState want = CheckState::PartlyTicked;
+        if (p->tickedCount == p->childCount)
+            want = CheckState::Ticked;
+        else if (p->untickedCount == p->childCount)
+            want = CheckState::Unticked;
+        if (PlainOf(p->state) == PlainOf(want))
+            return;
+        if (!ChangeState(p, want, false, false) || epoch != m_deletions)
+            return;
+    }
+}
+
+void CheckTree::BeginUpdate()
+{
+    if (m_updates.fetch_add(1) == 0)
+        if (CheckTreeListener *l = m_listener.load())
+            l->UpdateBegun();
+}
+
+void CheckTree::EndUpdate()
+{
+    int cur = m_updates.load();
+    while (cur > 0 && !m_updates.compare_exchange_weak(cur, cur - 1)) {
+    }
+    if (cur == 1)
+        if (CheckTreeListener *l = m_listener.load())
+            l->UpdateEnded();
+}
+
+bool CheckTree::IsUpdating() const { return m_updates.load() > 0; }
+
+namespace {
+
+// Bottom-up merge sort: the right run's head moves before the left one's only
+// when the comparison says so strictly, which keeps equal nodes in order
+// whatever the comparison does otherwise.
+void MergeSort(std::vector<CheckNode *> &v, const CheckTree::Compare &compare, bool ascending)
+{
+    const size_t n = v.size();
+    std::vector<CheckNode *> buf(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) {
+                const int c = compare(v[i], v[j]);
+                const bool rightFirst = ascending ? c > 0 : c < 0;
+                buf[k++] = rightFirst ? v[j++] : v[i++];
+            }
+            while (i < mid)
+                buf[k++] = v[i++];
+            while (j < hi)
+                buf[k++] = v[j++];
+        }
+        v.swap(buf);
+    }
+}
+
+} // namespace
+
+void CheckTree::Sort(CheckNode *parent, const Compare &compare, bool ascending, bool recursive)
+{
+    if (!compare)
+        return;
+    std::vector<CheckNode *> pending{Owner(parent)};
+    std::vector<CheckNode *> kids;
+    while (!pending.empty()) {
+        CheckNode *owner = pending.back();
+        pending.pop_back();
+        kids.clear();
+        for (CheckNode *c = owner->first; c; c = c->next)
+            kids.push_back(c);
+        if (kids.size() > 1) {
+            MergeSort(kids, compare, ascending);
+            for (size_t i = 0; i < kids.size(); ++i) {
+                kids[i]->prev = i ? kids[i - 1] : nullptr;
+                kids[i]->next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
+            }
+            owner->first = kids.front();
+            owner->last = kids.back();
+        }
+        if (recursive)
+            for (CheckNode *c : kids)
+                if (c->first)
+                    pending.push_back(c);
+    }
+    NotifyStructure();
+}
+
+void CheckTree::SetListener(CheckTreeListener *listener) { m_listener.store(listener); }
+CheckTreeListener *CheckTree::Listener() const { return m_listener.load(); }
+quint64 CheckTree::DeletionEpoch() const { return m_deletions; }
