@@ -1,0 +1,94 @@
+#pragma once
+// Marks and comments of the report: the mark statements of TCheck_Helper and
+// the operations on check_and_comment_map. Identifiers are 64-bit throughout.
+#include "platform/CheckState.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+struct sqlite3;
+
+// Stored mark: 0 unticked, 1 ticked, 2 partly ticked.
+int CheckStateToMark(CheckState state);
+CheckState MarkToCheckState(int mark);
+
+class TCheck_Helper {
+public:
+    explicit TCheck_Helper(sqlite3 *db);
+
+    sqlite3 *connection() const { return m_db; }
+
+    // Every method compiles its statement, steps it and finalizes it before
+    // returning. A statement that fails answers as if no row came back.
+    bool LookupMark(qint64 id, CheckState &mark, CheckState &tickedAsWhole) const;
+    void StoreMark(CheckState state, qint64 id);
+    // Gives a whole mark to every marks row below id; raises ESQLite3.
+    void PropagateDown(CheckState state, qint64 id);
+    bool FindParent(qint64 id, qint64 &parent) const;
+    qint64 ParentOf(qint64 id) const;
+    bool HasUntickedChild(qint64 id) const;
+    bool HasTickedChild(qint64 id) const;
+    bool HasPartlyTickedChild(qint64 id) const;
+    bool HasChildWithoutMark(qint64 id) const;
+    bool IsTickedAsWhole(qint64 id) const;
+
+    static constexpr const char *kUntickedChildText =
+        "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 0) LIMIT 1;";
+    static constexpr const char *kTickedChildText =
+        "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 1) LIMIT 1;";
+    static constexpr const char *kTickedAsWholeText =
+        "SELECT checkForFolder FROM check_and_comment_map WHERE (fileID = ?) ;";
+    static constexpr const char *kChildWithoutMarkText =
+        "SELECT id_file                                    FROM struct_drive_table s"
+        "                         WHERE (s.ID_PARENT = ? )"
+        "                            AND NOT EXISTS (SELECT id_file"
+        "                                    FROM check_and_comment_map c"
+        "                      WHERE (c.fileID = s.ID_FILE) LIMIT 1) LIMIT 1;";
+    static constexpr const char *kPartlyTickedChildText =
+        "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 2 AND fileID <> -1) LIMIT 1;";
+    static constexpr const char *kLookupMarkText =
+        "SELECT checked, checkForFolder FROM check_and_comment_map WHERE (fileID = ?);";
+    static constexpr const char *kUpdateMarkText =
+        "UPDATE check_and_comment_map SET checked = ? , checkForFolder = ? WHERE (fileID = ?);";
+    static constexpr const char *kInsertMarkText =
+        "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent )VALUES (?, ?, ?, ?);";
+    static constexpr const char *kParentText =
+        "SELECT ID_PARENT FROM struct_drive_table WHERE( ID_FILE = ?);";
+    static constexpr const char *kChildRowsText =
+        "SELECT fileId FROM check_and_comment_map WHERE (id_parent = ?);";
+
+    // The root row is its own child by id_parent; asked about the root, the
+    // unticked and ticked child questions leave it out.
+    static constexpr const char *kRootUntickedChildText =
+        "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 0 AND fileID <> -1) LIMIT 1;";
+    static constexpr const char *kRootTickedChildText =
+        "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 1 AND fileID <> -1) LIMIT 1;";
+
+private:
+    bool HasRow(const char *sql, qint64 id) const;
+
+    sqlite3 *m_db;
+};
+
+// The one helper of the open report: created on first use, re-created when
+// asked for another connection, destroyed by FreeCheckHelper.
+TCheck_Helper &SharedCheckHelper(sqlite3 *db);
+void FreeCheckHelper();
+
+// The item's stored mark; false when it has no row or the read failed.
+bool ReadMark(sqlite3 *db, qint64 id, CheckState &mark, CheckState &tickedAsWhole);
+// ID_PARENT of the item, -1 when struct_drive_table does not hold it.
+qint64 GetParentId(sqlite3 *db, qint64 id);
+// The store of TCheck_Helper::StoreMark written with formatted statements;
+// raises ESQLite3.
+void SetItemMark(sqlite3 *db, CheckState state, qint64 id);
+
+// Sets comment from the item's row; true when it holds more than blanks.
+// Without a row the comment is left as passed and the answer is false.
+bool ReadComment(sqlite3 *db, qint64 id, QString &comment);
+
+// Appends every folder below folderId, depth-first pre-order.
+void CollectSubFolders(sqlite3 *db, QList<qint64> &list, qint64 folderId);
+// F_CHILDREN_SIZE of the item, 0 when struct_drive_table does not hold it.
+qint64 GetChildrenSize(sqlite3 *db, qint64 id);
