@@ -37,3 +37,4 @@ inline constexpr char kVersionQuerySql[] =
 #include "report/ReportFile.h"
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
+#include "report/uCheckHelper.h"
