@@ -31,4 +31,10 @@ public:
 // Queues the message for the receiver's thread; safe from any thread.
 void PostMessage(QObject *receiver, int message, quintptr wParam = 0, qintptr lParam = 0);
 // Delivers the message on the receiver's thread and waits until it was handled.
-void SendMessage(QObject *receiver, int message, quintptr wParam = 0, qintptr lParam = 0);
+// On the receiver's own thread the message is delivered at once. A worker whose
+// thread is asked to stop (QThread::requestInterruption) while its message still
+// waits in the queue gives up and the message is never delivered, so a window
+// that waits for its worker at shutdown cannot deadlock with it; the same
+// happens when the receiver is destroyed before it handled the message.
+// Returns whether the message was handled.
+bool SendMessage(QObject *receiver, int message, quintptr wParam = 0, qintptr lParam = 0);

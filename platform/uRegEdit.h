@@ -1,0 +1,39 @@
+#pragma once
+// Persisted settings (last report path, window layout) and the file
+// association of report files. Each operation opens its own settings access.
+#include <QString>
+
+#include <climits>
+#include <optional>
+
+struct LayoutRecord {
+    // A stored value that cannot be read is UnreadableValue: it lies outside every
+    // accepted range, so the caller's bounds check gives it the default.
+    static constexpr int UnreadableValue = INT_MIN;
+    int Width = UnreadableValue;           // "form_size_x"
+    int Height = UnreadableValue;          // "form_size_y"
+    int Top = UnreadableValue;             // "form_top"
+    int Left = UnreadableValue;            // "form_left"
+    int InfoPanelHeight = UnreadableValue; // "splitter1_top"
+    int SplitterLeft = UnreadableValue;    // "splitter2_left"
+    bool Maximized = false;                // "fullScreen"
+};
+
+void WriteBaseName(const QString &path);
+QString ReadBaseName(); // empty when none is stored
+
+void WriteLayout(int width, int height, int top, int left, int infoPanelHeight, int splitterLeft, bool maximized);
+// Nothing when no "form_size_x" is stored.
+std::optional<LayoutRecord> ReadLayout();
+
+// Associates "*.veskrep" with the program at programPath, the path quoted.
+// Linux: a shared-mime-info package and a desktop entry under $XDG_DATA_HOME,
+// then the MIME and desktop databases are updated in the background when their
+// tools exist. Windows: the keys under HKEY_CLASSES_ROOT. False when writing failed.
+bool RegisterFileType(const QString &programPath);
+
+// The quoted Exec= value of a desktop entry that opens one file with the program.
+QString DesktopExecLine(const QString &programPath);
+
+// Gives memory the process no longer uses back to the system.
+void TrimWorkingSet();

@@ -1,0 +1,326 @@
+#include "platform/ufWaitForm.h"
+
+#include "platform/NamedMutex.h"
+#include "platform/WaitSpinner.h"
+#include "platform/WindowMessages.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMetaObject>
+#include <QScreen>
+#include <QThread>
+
+namespace {
+
+int TopForBreaks(int breaks, int previous)
+{
+    switch (breaks) {
+    case 0: return 20;
+    case 1: return 15;
+    case 2: return 8;
+    default: return previous; // three or more: left where it was
+    }
+}
+
+} // namespace
+
+TWaitForm::TWaitForm(QWidget *owner, const QString &text)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint),
+      m_textLock(std::make_unique<NamedMutex>(QStringLiteral("wfMutex"))),
+      m_busyLock(std::make_unique<NamedMutex>(QStringLiteral("formIsBusyMutex")))
+{
+    setObjectName(QStringLiteral("WaitForm"));
+    setWindowTitle(QStringLiteral("WaitForm"));
+    setWindowModality(Qt::ApplicationModal);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    setFont(f);
+    setMinimumSize(MinWidth, MinHeight);
+    resize(MinWidth, MinHeight);
+
+    m_mainPanel = new QFrame(this);
+    m_mainPanel->setObjectName(QStringLiteral("mainPanel"));
+    m_mainPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_mainPanel->setGeometry(0, 0, MinWidth, MinHeight);
+
+    m_image = new WaitSpinner(m_mainPanel);
+    m_image->setObjectName(QStringLiteral("Image1"));
+    m_image->setGeometry(2, 2, 50, 50);
+
+    m_stateLabel = new QLabel(m_mainPanel);
+    m_stateLabel->setObjectName(QStringLiteral("StateLabel"));
+    m_stateLabel->move(LabelLeft, 20);
+
+    m_text = text;
+    LayoutText();
+    m_closePermission = false;
+}
+
+TWaitForm::~TWaitForm()
+{
+    if (m_loop)
+        m_loop->quit();
+}
+
+void TWaitForm::SetText(const QString &text)
+{
+    {
+        QMutexLocker lock(&m_stateGuard);
+        m_text = text;
+    }
+    LayoutText();
+}
+
+void TWaitForm::LayoutText()
+{
+    if (!m_textLock->Wait(TextLockWaitMs))
+        return; // the label keeps its caption and place; the new text stays stored
+    {
+        QMutexLocker lock(&m_stateGuard);
+        m_caption = m_text;
+        m_top = TopForBreaks(m_caption.count(QChar(13)), m_top);
+    }
+    // The widgets belong to the main thread; a worker's layout reaches them queued.
+    if (QThread::currentThread() == thread())
+        ApplyLabel();
+    else
+        QMetaObject::invokeMethod(this, [this] { ApplyLabel(); }, Qt::QueuedConnection);
+    m_textLock->Release();
+}
+
+void TWaitForm::ApplyLabel()
+{
+    QString caption;
+    int top;
+    {
+        QMutexLocker lock(&m_stateGuard);
+        caption = m_caption;
+        top = m_top;
+    }
+    m_stateLabel->setText(caption.replace(QChar(13), QChar(10)));
+    m_stateLabel->adjustSize();
+    m_stateLabel->move(LabelLeft, top);
+    // The panel and the form grow with the label, never narrower than the minimum.
+    const int w = qMax(MinWidth, LabelLeft + m_stateLabel->width() + 8);
+    const int h = qMax(MinHeight, top + m_stateLabel->height() + 8);
+    m_mainPanel->setGeometry(0, 0, w, h);
+    resize(w, h);
+}
+
+QString TWaitForm::Text() const
+{
+    QMutexLocker lock(&m_stateGuard);
+    return m_text;
+}
+
+int TWaitForm::LabelTop() const
+{
+    QMutexLocker lock(&m_stateGuard);
+    return m_top;
+}
+
+QString TWaitForm::LabelText() const
+{
+    QMutexLocker lock(&m_stateGuard);
+    return m_caption;
+}
+
+bool TWaitForm::ClosePermission() const { return m_closePermission; }
+
+bool TWaitForm::InModalPhase() const { return m_inPhase.load(); }
+
+void TWaitForm::SetPhase(bool on)
+{
+    {
+        std::lock_guard lock(m_phaseGuard);
+        m_inPhase = on;
+    }
+    m_phaseChanged.notify_all();
+}
+
+bool TWaitForm::WaitForModalPhase(int timeoutMs)
+{
+    std::unique_lock lock(m_phaseGuard);
+    return m_phaseChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_inPhase.load(); });
+}
+
+int TWaitForm::ShowModal()
+{
+    if (m_inPhase)
+        return Rejected; // never shown twice
+    // An own loop rather than exec(): a close request may be handled at any
+    // moment after this point, even before the loop runs, and must end the phase.
+    QEventLoop loop;
+    m_loop = &loop;
+    setResult(0);
+    SetPhase(true);
+    show();
+    if (m_inPhase)
+        loop.exec(QEventLoop::DialogExec);
+    if (m_loop == &loop)
+        m_loop = nullptr;
+    emit ModalPhaseFinished();
+    return result();
+}
+
+void TWaitForm::EndPhase(int r)
+{
+    setResult(r);
+    const bool wasInPhase = m_inPhase;
+    SetPhase(false);
+    if (isVisible())
+        hide();
+    if (wasInPhase && m_loop) {
+        m_loop->quit();
+        m_loop = nullptr;
+    }
+}
+
+void TWaitForm::RequestClose() { close(); }
+
+void TWaitForm::reject()
+{
+    // Esc and the like: refused while a job shows the window.
+    if (!m_closePermission)
+        return;
+    EndPhase(Rejected);
+}
+
+void TWaitForm::done(int r)
+{
+    if (!m_closePermission)
+        return;
+    QDialog::done(r);
+    EndPhase(r);
+}
+
+void TWaitForm::closeEvent(QCloseEvent *e)
+{
+    if (!m_closePermission) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    EndPhase(Accepted);
+}
+
+void TWaitForm::showEvent(QShowEvent *e)
+{
+    m_closePermission = false;
+    QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    QRect area = over ? over->frameGeometry() : QRect();
+    if (!over || !over->isVisible()) {
+        if (QScreen *s = QGuiApplication::primaryScreen())
+            area = s->geometry();
+    }
+    if (area.isValid())
+        move(area.center() - rect().center());
+    QDialog::showEvent(e);
+}
+
+bool TWaitForm::event(QEvent *e)
+{
+    const int type = static_cast<int>(e->type());
+    if (type == Msg::CloseRequest) {
+        HandleCloseRequest();
+        return true;
+    }
+    if (type == Msg::RefreshRequest) {
+        LayoutText();
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void TWaitForm::HandleCloseRequest()
+{
+    m_textLock->Wait(TextLockWaitMs); // the outcome is not examined
+    try {
+        m_closePermission = true;
+        close();
+        if (m_inPhase)
+            EndPhase(Accepted); // a window that close() did not reach
+    } catch (...) {
+    }
+    // Releasing a lock this thread does not hold has no effect.
+    m_textLock->Release();
+    m_busyLock->Release();
+}
+
+NamedMutex &TWaitForm::BusyLock() { return *m_busyLock; }
+NamedMutex &TWaitForm::TextLock() { return *m_textLock; }
+
+// ---------------------------------------------------------------------------
+
+WaitFormHost::WaitFormHost(QWidget *owner) : m_owner(owner) {}
+
+WaitFormHost::~WaitFormHost()
+{
+    delete m_form.data();
+}
+
+TWaitForm *WaitFormHost::Current() const { return m_form.data(); }
+
+TWaitForm *WaitFormHost::GetWaitForm(const QString &text)
+{
+    // A release pass that was handed the window before this job asked for it
+    // goes first, so that its close request ends its own phase only.
+    if (m_releaseReserved && m_form && !m_form->InModalPhase())
+        ShowForReleasePass();
+    if (!m_form)
+        m_form = new TWaitForm(m_owner, text);
+    else
+        m_form->SetText(text);
+    m_form->BusyLock().Wait(BusyLockWaitMs); // the outcome is not examined
+    return m_form.data();
+}
+
+TWaitForm *WaitFormHost::AnswerGiveBusyWindow(const QString &releaseText)
+{
+    if (m_releaseReserved)
+        return nullptr; // an earlier pass still holds the window
+    if (m_form && m_form->InModalPhase())
+        return nullptr; // a job shows it: the worker asks again later
+    TWaitForm *form = GetWaitForm(releaseText);
+    m_releaseReserved = true;
+    return form;
+}
+
+void WaitFormHost::ShowForReleasePass()
+{
+    if (!m_releaseReserved || !m_form)
+        return;
+    if (m_form->InModalPhase()) {
+        // Someone shows the window already: show it for the pass when that ends.
+        if (!m_showDeferred) {
+            m_showDeferred = true;
+            QObject::connect(m_form.data(), &TWaitForm::ModalPhaseFinished, m_form.data(), [this] {
+                m_showDeferred = false;
+                ShowForReleasePass();
+            }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        }
+        return;
+    }
+    m_releaseReserved = false;
+    m_form->ShowModal();
+}
+
+bool WaitFormHost::HandleReleaseMessage(QEvent *e, const QString &releaseText)
+{
+    const int type = static_cast<int>(e->type());
+    if (type == Msg::GiveBusyWindow) {
+        auto *msg = static_cast<KilnMessage *>(e);
+        TWaitForm *form = AnswerGiveBusyWindow(releaseText);
+        if (msg->WParam)
+            *reinterpret_cast<TWaitForm **>(msg->WParam) = form;
+        return true;
+    }
+    if (type == Msg::ShowBusyWindow) {
+        ShowForReleasePass();
+        return true;
+    }
+    return false;
+}

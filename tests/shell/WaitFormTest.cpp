@@ -1,0 +1,270 @@
+#include "ShellTestApp.h"
+
+#include "platform/NamedMutex.h"
+#include "platform/WindowMessages.h"
+#include "platform/WorkerThread.h"
+#include "platform/ufWaitForm.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+const QString kReleaseText = QStringLiteral("Высвобождение устаревших ресурсов. Пожалуйста подождите.");
+
+class LambdaWorker : public WorkerThread {
+public:
+    LambdaWorker(QObject *busy, std::function<void()> job) : WorkerThread(busy), m_job(std::move(job)) {}
+
+protected:
+    void Execute() override { m_job(); }
+
+private:
+    std::function<void()> m_job;
+};
+
+// Stands in for the main window: answers the release worker's two messages.
+class MainStub : public QWidget {
+public:
+    explicit MainStub() : host(this) {}
+    WaitFormHost host;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (host.HandleReleaseMessage(e, kReleaseText))
+            return true;
+        return QWidget::event(e);
+    }
+};
+
+// Counts how often a window is shown.
+class ShowCounter : public QObject {
+public:
+    int shows = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
+// Ends a modal phase that the code under test failed to end, so a fault fails the test instead of hanging it.
+struct HangGuard {
+    explicit HangGuard(TWaitForm *form, int ms = 4000)
+    {
+        QTimer::singleShot(ms, form, [this, form] {
+            fired = true;
+            PostMessage(form, Msg::CloseRequest);
+        });
+    }
+    bool fired = false;
+};
+
+} // namespace
+
+TEST(WaitForm, LabelTopFollowsLineBreaksAndKeepsItForThreeOrMore)
+{
+    TWaitForm form(nullptr, QStringLiteral("Извлечение отчета."));
+    struct Case { QString text; int top; };
+    const Case cases[] = {
+        {QStringLiteral("Извлечение отчета."), 20},
+        {QStringLiteral("Загрузка данных каталога. Пожалуйста подождите,\rпроцесс может занять некоторое время."), 15},
+        {QStringLiteral("a\rb\rc"), 8},
+        {QStringLiteral("a\rb\rc\rd"), 8}, // kept
+        {QStringLiteral("a\rb"), 15},
+        {QStringLiteral("a\rb\rc\rd\re"), 15}, // kept
+        {QStringLiteral("Поиск"), 20},
+    };
+    for (const Case &c : cases) {
+        form.SetText(c.text);
+        EXPECT_EQ(form.LabelTop(), c.top) << c.text.toStdString();
+        EXPECT_EQ(form.StateLabel()->y(), c.top);
+        EXPECT_EQ(form.StateLabel()->x(), TWaitForm::LabelLeft);
+        EXPECT_EQ(form.LabelText(), c.text);
+        EXPECT_EQ(form.StateLabel()->text(), QString(c.text).replace('\r', '\n'));
+        EXPECT_GE(form.width(), TWaitForm::MinWidth);
+        EXPECT_GE(form.height(), TWaitForm::MinHeight);
+    }
+    EXPECT_EQ(form.width(), TWaitForm::MinWidth); // short texts keep the minimum
+    form.SetText(QString(200, QChar('W')));
+    EXPECT_GT(form.width(), TWaitForm::MinWidth); // the form grows with the label
+    EXPECT_GE(form.width(), form.StateLabel()->geometry().right());
+}
+
+TEST(WaitForm, TextSetOnAWorkerReachesTheLabelOnTheMainThread)
+{
+    TWaitForm form(nullptr, QStringLiteral("start"));
+    Qt::HANDLE labelThread = nullptr;
+    std::thread([&] {
+        form.SetText(QStringLiteral("one\rtwo"));
+        labelThread = QThread::currentThreadId();
+    }).join();
+    EXPECT_EQ(form.Text(), QStringLiteral("one\rtwo"));
+    EXPECT_EQ(form.LabelTop(), 15);
+    EXPECT_TRUE(SpinUntil([&] { return form.StateLabel()->text() == QStringLiteral("one\ntwo"); }));
+    EXPECT_EQ(form.StateLabel()->y(), 15);
+    EXPECT_NE(labelThread, QThread::currentThreadId());
+}
+
+TEST(WaitForm, CloseRequestPostedBeforeShowEndsThePhaseAtOnce)
+{
+    MainStub main;
+    TWaitForm *form = main.host.GetWaitForm(QStringLiteral("Поиск"));
+    EXPECT_EQ(form->BusyLock().RecursionCount(), 1);
+    PostMessage(form, Msg::CloseRequest); // a fast worker is done before the window shows
+    ShowCounter counter;
+    form->installEventFilter(&counter);
+    HangGuard guard(form);
+    form->ShowModal();
+    EXPECT_FALSE(guard.fired);
+    EXPECT_EQ(counter.shows, 1);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->InModalPhase());
+    EXPECT_EQ(form->BusyLock().RecursionCount(), 0); // released by the close request
+    EXPECT_FALSE(form->TextLock().IsHeldByCurrentThread());
+}
+
+TEST(WaitForm, CloseAttemptsDuringAJobAreRefused)
+{
+    MainStub main;
+    TWaitForm *form = main.host.GetWaitForm(QStringLiteral("Поиск"));
+    bool visibleAfterAttempts = false, permissionDuringJob = true;
+    QTimer::singleShot(30, form, [&] {
+        permissionDuringJob = form->ClosePermission();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(form, &esc);
+        form->close();
+        form->reject();
+        form->done(QDialog::Accepted);
+        form->RequestClose();
+        visibleAfterAttempts = form->isVisible() && form->InModalPhase();
+        PostMessage(form, Msg::CloseRequest); // the job's own close request
+    });
+    HangGuard guard(form);
+    form->ShowModal();
+    EXPECT_FALSE(guard.fired);
+    EXPECT_FALSE(permissionDuringJob);
+    EXPECT_TRUE(visibleAfterAttempts);
+    EXPECT_FALSE(form->isVisible());
+    // After the job, the caller's own close has no effect on the hidden window.
+    form->RequestClose();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST(WaitForm, SecondJobShowsItsOwnTextAndWorkerFailureStillClosesAndFrees)
+{
+    MainStub main;
+    TWaitForm *first = main.host.GetWaitForm(QStringLiteral("Загрузка"));
+    QPointer<QThread> worker = new LambdaWorker(first, [first] {
+        first->SetText(QStringLiteral("Добавление файлов. Пожалуйста подождите.\rОсталось: 700"));
+        throw std::runtime_error("job failed");
+    });
+    EXPECT_FALSE(worker->isRunning()); // created, not started
+    HangGuard guard(first);
+    RunJob(first, worker);
+    EXPECT_FALSE(guard.fired);
+    EXPECT_FALSE(first->InModalPhase());
+    EXPECT_TRUE(SpinUntil([&] { return worker.isNull(); })); // deleted itself when it ended
+
+    TWaitForm *second = main.host.GetWaitForm(QStringLiteral("Поиск"));
+    EXPECT_EQ(second, first); // one shared window
+    std::atomic<bool> sawOwnText{false};
+    RunJob(second, new LambdaWorker(second, [&] {
+        second->WaitForModalPhase(2000);
+        sawOwnText = second->Text() == QStringLiteral("Поиск");
+    }));
+    EXPECT_TRUE(sawOwnText);
+    EXPECT_EQ(second->LabelTop(), 20);
+    EXPECT_EQ(second->StateLabel()->text(), QStringLiteral("Поиск"));
+}
+
+TEST(WaitForm, ReleaseRequestDuringAJobWaitsForTheWindowToBeIdle)
+{
+    MainStub main;
+    TWaitForm *form = main.host.GetWaitForm(QStringLiteral("Поиск"));
+    ShowCounter counter;
+    form->installEventFilter(&counter);
+
+    // The release worker asks while another job shows the window.
+    TWaitForm *answerDuringJob = form;
+    bool jobPhaseSurvived = false;
+    RunJob(form, new LambdaWorker(form, [&] {
+        form->WaitForModalPhase(2000);
+        SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&answerDuringJob));
+        PostMessage(&main, Msg::ShowBusyWindow);
+        SendMessage(&main, QEvent::User + 500); // the show request has been handled by now
+        jobPhaseSurvived = form->InModalPhase() && form->Text() == QStringLiteral("Поиск");
+    }));
+    EXPECT_EQ(answerDuringJob, nullptr); // not now: ask again later
+    EXPECT_TRUE(jobPhaseSurvived);
+    EXPECT_EQ(counter.shows, 1);
+    EXPECT_FALSE(main.host.ReleasePassReserved());
+
+    // Asked again once the window is idle, the pass is served.
+    TWaitForm *answer = nullptr;
+    std::atomic<bool> passShown{false}, done{false};
+    std::thread release([&] {
+        SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&answer));
+        if (answer) {
+            PostMessage(&main, Msg::ShowBusyWindow);
+            passShown = answer->WaitForModalPhase(2000);
+            PostMessage(answer, Msg::CloseRequest);
+        }
+        done = true;
+    });
+    HangGuard guard(form);
+    EXPECT_TRUE(SpinUntil([&] { return done.load() && !form->InModalPhase(); }));
+    release.join();
+    EXPECT_FALSE(guard.fired);
+    EXPECT_EQ(answer, form);
+    EXPECT_TRUE(passShown);
+    EXPECT_EQ(form->Text(), kReleaseText);
+    EXPECT_EQ(counter.shows, 2);
+    EXPECT_EQ(form->BusyLock().RecursionCount(), 0);
+}
+
+TEST(WaitForm, JobAskingBeforeTheReleaseShowRequestLetsThePassGoFirst)
+{
+    MainStub main;
+    TWaitForm *form = nullptr;
+    SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&form)); // answered, show not yet arrived
+    ASSERT_NE(form, nullptr);
+    ShowCounter counter;
+    form->installEventFilter(&counter);
+    std::atomic<bool> passShown{false};
+    std::thread release([&] {
+        passShown = form->WaitForModalPhase(2000);
+        PostMessage(form, Msg::CloseRequest);
+    });
+    HangGuard guard(form);
+    TWaitForm *job = main.host.GetWaitForm(QStringLiteral("Поиск")); // serves the pass first
+    release.join();
+    EXPECT_TRUE(passShown);
+    EXPECT_EQ(job, form);
+    EXPECT_EQ(job->Text(), QStringLiteral("Поиск"));
+    EXPECT_FALSE(job->InModalPhase());
+
+    PostMessage(&main, Msg::ShowBusyWindow); // the pass's late show request
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.shows, 1);
+    EXPECT_FALSE(job->InModalPhase());
+
+    // The job's own phase still needs its own close request.
+    std::atomic<bool> jobSawItsPhase{false};
+    RunJob(job, new LambdaWorker(job, [&] { jobSawItsPhase = job->WaitForModalPhase(2000); }));
+    EXPECT_TRUE(jobSawItsPhase);
+    EXPECT_EQ(counter.shows, 2);
+    EXPECT_FALSE(guard.fired);
+}
