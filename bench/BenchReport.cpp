@@ -1,0 +1,70 @@
+#include "bench/BenchReport.h"
+
+#include "tools/ReportGenerator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kBenchSeed = 42;
+
+struct ScratchDir {
+    ScratchDir() {
+        std::string pattern = (fs::temp_directory_path() / "kiln-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+} // namespace
+
+int64_t BenchRows() {
+    if (const char *text = std::getenv("KILN_BENCH_ROWS"); text && std::atoll(text) > 0)
+        return std::atoll(text);
+    return 1'000'000;
+}
+
+const std::string &BenchReportPath() {
+    static const std::string path = [] {
+        const fs::path dir = fs::temp_directory_path() / "kiln-bench-cache";
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        SampleReportOptions o;
+        o.rows = BenchRows();
+        o.seed = kBenchSeed;
+        o.out = (dir / ("report-" + std::to_string(o.rows) + "-seed" + std::to_string(o.seed) +
+                        ".veskrep")).string();
+        // The generator renames a finished report into place, so an existing file is whole.
+        if (!fs::exists(o.out)) {
+            std::fprintf(stderr, "kiln-bench: generating %lld rows into %s\n",
+                         static_cast<long long>(o.rows), o.out.c_str());
+            std::string error;
+            if (!WriteSampleReport(o, error)) {
+                std::fprintf(stderr, "kiln-bench: %s\n", error.c_str());
+                std::exit(1);
+            }
+        }
+        return o.out;
+    }();
+    return path;
+}
+
+const fs::path &BenchScratchDir() {
+    static const ScratchDir dir;
+    return dir.path;
+}
+
+bool CopyReport(const std::string &from, const std::string &to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}

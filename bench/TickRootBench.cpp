@@ -1,0 +1,102 @@
+// Ticking the report root when 100,000 marks rows lie below it: the stored
+// mark, the downward pass over every row, beside one recursive UPDATE.
+#include "bench/BenchReport.h"
+#include "bench/FloorRatio.h"
+#include "marks/uMarkPropagation.h"
+#include "report/uCheckHelper.h"
+#include "report/utLoadThread.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kMarkRows = 100'000;
+
+int64_t Scalar(sqlite3 *db, const char *sql) {
+    sqlite3_stmt *st = nullptr;
+    int64_t value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
+bool Exec(sqlite3 *db, const char *sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Whole subtrees first, depth first from the top, as a user who marked and
+// expanded some top folders leaves them; each row's parent is stored too.
+constexpr char kFillMarks[] =
+    "WITH RECURSIVE below(id, parent, depth) AS ("
+    " SELECT ID_FILE, ID_PARENT, 1 FROM struct_drive_table WHERE ID_PARENT = -1"
+    " UNION ALL"
+    " SELECT s.ID_FILE, s.ID_PARENT, b.depth + 1 FROM struct_drive_table s"
+    " JOIN below b ON s.ID_PARENT = b.id ORDER BY 3 DESC LIMIT 100000)"
+    " INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
+    " SELECT id, 0, 0, parent FROM below;"
+    "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
+    " VALUES (-1, 2, 0, -1);";
+
+constexpr char kResetMarks[] =
+    "UPDATE check_and_comment_map SET checked = 0, checkForFolder = 0 WHERE fileID <> -1;"
+    "UPDATE check_and_comment_map SET checked = 2, checkForFolder = 0 WHERE fileID = -1;";
+
+// The bare SQL of ticking the root: its own row, then every row below it.
+constexpr char kFloor[] =
+    "UPDATE check_and_comment_map SET checked = 1, checkForFolder = 1 WHERE fileID = -1;"
+    "WITH RECURSIVE below(id) AS (SELECT -1 UNION SELECT c.fileID FROM check_and_comment_map c"
+    " JOIN below b ON c.id_parent = b.id)"
+    " UPDATE check_and_comment_map SET checked = 1 WHERE id_parent IN below;";
+
+constexpr char kAllTicked[] =
+    "SELECT count(*) = (SELECT count(*) FROM check_and_comment_map) FROM check_and_comment_map"
+    " WHERE checked = 1;";
+
+void BM_TickRoot(benchmark::State &state) {
+    const std::string path = (BenchScratchDir() / "marks.veskrep").string();
+    if (!CopyReport(BenchReportPath(), path) || !PrepareReport(QString::fromStdString(path), {})) {
+        state.SkipWithError("cannot prepare the report");
+        return;
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // The main connection lives inside one open transaction, as in the viewer.
+    if (!Exec(db, "BEGIN TRANSACTION;") || !Exec(db, kFillMarks) ||
+        Scalar(db, "SELECT count(*) FROM check_and_comment_map;") != kMarkRows + 1) {
+        state.SkipWithError("cannot fill the marks table");
+        sqlite3_close(db);
+        return;
+    }
+    state.counters["depth"] = benchmark::Counter(static_cast<double>(Scalar(
+        db, "WITH RECURSIVE d(id, n) AS (SELECT fileID, 1 FROM check_and_comment_map WHERE id_parent = -1"
+            " AND fileID <> -1 UNION ALL SELECT c.fileID, n + 1 FROM check_and_comment_map c JOIN d"
+            " ON c.id_parent = d.id) SELECT max(n) FROM d;")));
+
+    FloorRatio totals;
+    for (auto _ : state) {
+        TInt64List changed;
+        bool ok = Exec(db, kResetMarks);
+        const double opSeconds = TimeIt([&] { ApplyMark(db, CheckState::Ticked, changed, -1); });
+        ok = ok && changed == TInt64List{-1} && Scalar(db, kAllTicked) == 1;
+        ok = ok && Exec(db, kResetMarks);
+        bool bare = false;
+        const double floorSeconds = TimeIt([&] { bare = Exec(db, kFloor); });
+        if (!ok || !bare || Scalar(db, kAllTicked) != 1) {
+            state.SkipWithError("ticking the root did not tick every row");
+            break;
+        }
+        state.SetIterationTime(opSeconds);
+        totals.Add(opSeconds, floorSeconds);
+    }
+    totals.Report(state, "ApplyMark(root, 100k rows)");
+    FreeCheckHelper();
+    Exec(db, "ROLLBACK;");
+    sqlite3_close(db);
+}
+
+} // namespace
+
+BENCHMARK(BM_TickRoot)->UseManualTime()->Unit(benchmark::kMillisecond);
