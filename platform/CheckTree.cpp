@@ -93,6 +93,7 @@ CheckNode *CheckTree::AddChild(CheckNode *parent, void *record)
     else
         owner->first = node;
     owner->last = node;
+    owner->hasChildren = true;
     ++owner->childCount;
     Count(owner, node->state, +1);
     ++m_total;
@@ -249,7 +250,7 @@ void CheckTree::SetHasChildren(CheckNode *node, bool has)
 
 bool CheckTree::HasChildren(CheckNode *node) const
 {
-    return node && (node->hasChildren || node->first);
+    return node && node->hasChildren;
 }
 
 void CheckTree::SetExpanded(CheckNode *node, bool expanded)

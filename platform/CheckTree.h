@@ -43,7 +43,8 @@ public:
     // Whether node is still in the tree; compares addresses only (O(n)).
     bool Contains(CheckNode *node) const;
 
-    // Flags.
+    // Flags. Adding a child sets the parent's has-children flag; only
+    // SetHasChildren clears it (deleting children leaves it as it was).
     void SetHidden(CheckNode *node, bool hidden);
     bool IsHidden(CheckNode *node) const;
     void SetHasChildren(CheckNode *node, bool has);
