@@ -189,7 +189,6 @@ void TMessageForm::showEvent(QShowEvent *e)
         d->setDefault(true);
         d->setFocus();
     }
-    raise();
     activateWindow();
 }
 

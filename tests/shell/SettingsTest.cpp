@@ -1,0 +1,128 @@
+#include "ShellTestApp.h"
+
+#include "platform/uRegEdit.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QSettings Settings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veskworks"),
+                     QStringLiteral("KilnViewer"));
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings s = Settings();
+        ASSERT_TRUE(s.fileName().startsWith(ShellTempRoot())) << s.fileName().toStdString();
+        s.clear();
+    }
+};
+
+QString ReadAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+TEST_F(SettingsTest, BaseNameRoundTrip)
+{
+    EXPECT_EQ(ReadBaseName(), QString());
+    const QString path = QStringLiteral("/home/пользователь/Мои отчеты/диск C.veskrep");
+    WriteBaseName(path);
+    EXPECT_EQ(ReadBaseName(), path);
+}
+
+TEST_F(SettingsTest, LayoutRoundTripAndNothingWithoutWidth)
+{
+    EXPECT_FALSE(ReadLayout().has_value());
+    {
+        QSettings s = Settings();
+        s.setValue("form_size_y", 600); // some values, but no width
+    }
+    EXPECT_FALSE(ReadLayout().has_value());
+
+    WriteLayout(1430, 815, 104, 97, 173, 361, true);
+    const auto r = ReadLayout();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->Width, 1430);
+    EXPECT_EQ(r->Height, 815);
+    EXPECT_EQ(r->Top, 104);
+    EXPECT_EQ(r->Left, 97);
+    EXPECT_EQ(r->InfoPanelHeight, 173);
+    EXPECT_EQ(r->SplitterLeft, 361);
+    EXPECT_TRUE(r->Maximized);
+    WriteLayout(800, 600, 0, 0, 100, 100, false);
+    EXPECT_FALSE(ReadLayout()->Maximized);
+}
+
+TEST_F(SettingsTest, UnreadableValuesFallOutsideEveryRange)
+{
+    WriteLayout(1000, 700, 10, 20, 150, 300, true);
+    {
+        QSettings s = Settings();
+        s.setValue("form_size_y", "высота");
+        s.setValue("form_top", "");
+        s.setValue("fullScreen", "может быть");
+    }
+    const auto r = ReadLayout();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->Width, 1000);
+    EXPECT_EQ(r->Height, LayoutRecord::UnreadableValue);
+    EXPECT_EQ(r->Top, LayoutRecord::UnreadableValue);
+    EXPECT_EQ(r->Left, 20);
+    EXPECT_FALSE(r->Maximized);
+}
+
+TEST(FileAssociation, DesktopExecQuotesThePath)
+{
+    struct Case { QString path, exec; };
+    const Case cases[] = {
+        {"/opt/Kiln Viewer/kiln-viewer", R"("/opt/Kiln Viewer/kiln-viewer" %f)"},
+        {"/opt/a\"b/c$d`e", R"("/opt/a\\"b/c\\$d\\`e" %f)"},
+        {"/opt/x\\y/100%", R"("/opt/x\\\\y/100%%" %f)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DesktopExecLine(c.path), c.exec) << c.path.toStdString();
+}
+
+TEST(FileAssociation, RegisterWritesDesktopEntryAndMimePackageEveryTime)
+{
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_TRUE(data.startsWith(ShellTempRoot()));
+    const QString desktop = data + "/applications/kiln-viewer.desktop";
+    const QString mime = data + "/mime/packages/kiln-viewer-veskrep.xml";
+
+    ASSERT_TRUE(RegisterFileType("/opt/Old Place/kiln viewer"));
+    ASSERT_TRUE(RegisterFileType("/opt/New Place/kiln viewer")); // the program moved
+    const QString entry = ReadAll(desktop);
+    EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(entry.contains("\nExec=\"/opt/New Place/kiln viewer\" %f\n")) << entry.toStdString();
+    EXPECT_FALSE(entry.contains("Old Place"));
+    EXPECT_TRUE(entry.contains("\nMimeType=application/x-veskrep;\n"));
+    const QString package = ReadAll(mime);
+    EXPECT_TRUE(package.contains("<mime-type type=\"application/x-veskrep\">"));
+    EXPECT_TRUE(package.contains("<glob pattern=\"*.veskrep\"/>"));
+}
+
+TEST(FileAssociation, UnwritableDataFolderIsReportedNotThrown)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString blocker = ShellTempRoot() + "/not-a-folder";
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    EXPECT_FALSE(RegisterFileType("/opt/kiln-viewer"));
+    qputenv("XDG_DATA_HOME", saved);
+}
