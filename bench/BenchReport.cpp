@@ -41,8 +41,9 @@ const std::string &BenchReportPath() {
         SampleReportOptions o;
         o.rows = BenchRows();
         o.seed = kBenchSeed;
-        o.out = (dir / ("report-" + std::to_string(o.rows) + "-seed" + std::to_string(o.seed) +
-                        ".veskrep")).string();
+        o.out = (dir / ("report-f" + std::to_string(kSampleReportFormat) + "-" +
+                        std::to_string(o.rows) + "-seed" + std::to_string(o.seed) + ".veskrep"))
+                    .string();
         // The generator renames a finished report into place, so an existing file is whole.
         if (!fs::exists(o.out)) {
             std::fprintf(stderr, "kiln-bench: generating %lld rows into %s\n",

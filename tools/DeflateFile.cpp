@@ -25,7 +25,7 @@ bool DeflateFile(const std::string &from, const std::string &to, std::string &er
         return false;
     }
     z_stream z{};
-    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) {
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) {
         error = "deflateInit failed";
         return false;
     }

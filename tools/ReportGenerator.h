@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Raised whenever the report drawn for a seed changes, so cached reports are not reused.
+inline constexpr int kSampleReportFormat = 1;
+
 struct SampleReportOptions {
     int64_t rows = 1000;
     uint64_t seed = 1;
