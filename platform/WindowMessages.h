@@ -6,6 +6,14 @@
 
 class QObject;
 
+// <windows.h> maps these names to its own functions; ours are meant here.
+#ifdef PostMessage
+#undef PostMessage
+#endif
+#ifdef SendMessage
+#undef SendMessage
+#endif
+
 namespace Msg {
 constexpr int WM_USER = 1024;
 constexpr int CloseRequest = WM_USER + 2;   // 1026: to a busy window; to the main window: report prepared

@@ -238,6 +238,7 @@ bool TWaitForm::event(QEvent *e)
 void TWaitForm::HandleCloseRequest()
 {
     m_textLock->Wait(TextLockWaitMs); // the outcome is not examined
+    const bool endsPhase = m_inPhase;
     try {
         m_closePermission = true;
         close();
@@ -248,6 +249,7 @@ void TWaitForm::HandleCloseRequest()
     // Releasing a lock this thread does not hold has no effect.
     m_textLock->Release();
     m_busyLock->Release();
+    emit CloseRequestHandled(endsPhase);
 }
 
 NamedMutex &TWaitForm::BusyLock() { return *m_busyLock; }
@@ -270,9 +272,13 @@ TWaitForm *WaitFormHost::GetWaitForm(const QString &text)
     // goes first, so that its close request ends its own phase only.
     if (m_releaseReserved && m_form && !m_form->InModalPhase())
         ShowForReleasePass();
-    if (!m_form)
+    if (!m_form) {
         m_form = new TWaitForm(m_owner, text);
-    else
+        QObject::connect(m_form.data(), &TWaitForm::CloseRequestHandled, m_form.data(), [this](bool endedPhase) {
+            if (!endedPhase)
+                m_releaseReserved = false;
+        });
+    } else
         m_form->SetText(text);
     m_form->BusyLock().Wait(BusyLockWaitMs); // the outcome is not examined
     return m_form.data();

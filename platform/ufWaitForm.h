@@ -55,6 +55,8 @@ public:
 signals:
     // After ShowModal's loop has returned.
     void ModalPhaseFinished();
+    // A close request was handled; endedPhase is false when no modal phase ran.
+    void CloseRequestHandled(bool endedPhase);
 
 public slots:
     void reject() override;
@@ -114,6 +116,8 @@ public:
     TWaitForm *Current() const;
 
     // Reaction to GiveBusyWindow: the window handed out for a release pass, or none.
+    // A close request that reaches the reserved window before it was shown
+    // cancels the reservation (the pass gave up), so no later job waits for it.
     TWaitForm *AnswerGiveBusyWindow(const QString &releaseText);
     // Reaction to ShowBusyWindow: shows the window reserved for a release pass modally.
     void ShowForReleasePass();

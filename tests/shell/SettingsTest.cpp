@@ -33,6 +33,20 @@ QString ReadAll(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QString &value) : m_name(name), m_saved(qgetenv(name))
+    {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnv() { qputenv(m_name, m_saved); }
+
+private:
+    const char *m_name;
+    QByteArray m_saved;
+};
+
 } // namespace
 
 TEST_F(SettingsTest, BaseNameRoundTrip)
@@ -102,6 +116,8 @@ TEST(FileAssociation, RegisterWritesDesktopEntryAndMimePackageEveryTime)
     ASSERT_TRUE(data.startsWith(ShellTempRoot()));
     const QString desktop = data + "/applications/kiln-viewer.desktop";
     const QString mime = data + "/mime/packages/kiln-viewer-veskrep.xml";
+    // No database tools on the search path: nothing runs on in the background after the test.
+    ScopedEnv noTools("PATH", ShellTempRoot() + "/no-tools");
 
     ASSERT_TRUE(RegisterFileType("/opt/Old Place/kiln viewer"));
     ASSERT_TRUE(RegisterFileType("/opt/New Place/kiln viewer")); // the program moved
@@ -117,12 +133,10 @@ TEST(FileAssociation, RegisterWritesDesktopEntryAndMimePackageEveryTime)
 
 TEST(FileAssociation, UnwritableDataFolderIsReportedNotThrown)
 {
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
     const QString blocker = ShellTempRoot() + "/not-a-folder";
     QFile f(blocker);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    ScopedEnv data("XDG_DATA_HOME", blocker);
     EXPECT_FALSE(RegisterFileType("/opt/kiln-viewer"));
-    qputenv("XDG_DATA_HOME", saved);
 }

@@ -268,3 +268,20 @@ TEST(WaitForm, JobAskingBeforeTheReleaseShowRequestLetsThePassGoFirst)
     EXPECT_EQ(counter.shows, 2);
     EXPECT_FALSE(guard.fired);
 }
+
+TEST(WaitForm, ReleasePassThatGivesUpBeforeItsShowFreesTheWindowForJobs)
+{
+    MainStub main;
+    TWaitForm *form = nullptr;
+    SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&form));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(main.host.ReleasePassReserved());
+    PostMessage(form, Msg::CloseRequest); // the pass was stopped before the window showed
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(main.host.ReleasePassReserved());
+
+    HangGuard guard(form, 1000);
+    TWaitForm *job = main.host.GetWaitForm(QStringLiteral("Поиск")); // must not wait for the dead pass
+    EXPECT_FALSE(guard.fired);
+    EXPECT_FALSE(job->InModalPhase());
+}
