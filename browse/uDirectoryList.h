@@ -1,0 +1,105 @@
+#pragma once
+// The node record behind every node of both views, and the owned tree of
+// loaded records (the directory list) whose root stands for the report.
+#include "browse/uReportDate.h"
+#include "browse/uTextHelpers.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct CheckNode;
+class CheckTree;
+class ImageList;
+
+// The synthetic folder that stands for the whole report.
+constexpr qint64 kReportRootId = -1;
+// The pseudo record heading a page of search results (FFFFEFFF, high half zero).
+constexpr qint64 kSelectAllId = 4294963199LL;
+
+class TDirectoryList;
+using TDirectoryChildren = std::vector<std::unique_ptr<TDirectoryList>>;
+
+class TDirectoryList {
+public:
+    // Resolves hasComment at once with a comment probe on db; without a
+    // connection the record has no comment.
+    TDirectoryList(sqlite3 *db, const QString &name, qint64 id, qint64 id_parent, qint64 size,
+                   bool isFolder, bool isDeleted, qint32 f_attr, double f_create, double f_update,
+                   double f_access);
+    ~TDirectoryList();
+    TDirectoryList(const TDirectoryList &) = delete;
+    TDirectoryList &operator=(const TDirectoryList &) = delete;
+
+    // The loaded children; an empty list is created when there is none.
+    TDirectoryChildren &Children();
+    // Destroys the children and drops the list; the next Children() is empty.
+    void ReleaseChildren();
+    bool HasChildrenList() const { return children != nullptr; }
+
+    bool HasComment() const { return hasComment == 1; }
+    void SetHasComment(bool flag) { hasComment = flag ? 1 : 0; }
+
+    // im_ind, determined on first need: 1 for a folder, else the icon cached
+    // for the name's extension (main thread: it may add an image).
+    int ImageIndex(ImageList &itemImages);
+
+    // The property whose key k gives prefix + k + suffix == componentName.
+    QString PropertyText(const QString &componentName, const QString &prefix,
+                         const QString &suffix) const;
+
+    // Records alive in the process (for leak checks and memory figures).
+    static int LiveCount();
+
+    qint32 im_ind;
+    QString name;
+    qint64 id;
+    qint64 id_parent;
+    qint64 size;
+    bool isFolder;
+    bool isDeleted;
+    qint32 f_attr;
+    double f_create;
+    double f_update;
+    double f_access;
+    qint16 hasComment;
+    std::unique_ptr<TDirectoryChildren> children;
+    CheckNode *folderNode;
+};
+
+// The record a node refers to; null for no node.
+TDirectoryList *RecordOfNode(const CheckTree &tree, CheckNode *node);
+
+// A last child of parentNode (top level when null) with a tri-state check box
+// and the record reference. folderNode is left alone.
+CheckNode *AddNode(CheckTree &tree, CheckNode *parentNode, TDirectoryList *record);
+
+// Whether the folder has a subfolder (the expand-button probe).
+bool HasSubFolder(sqlite3 *db, qint64 id);
+
+// Hands record to parentRecord's children and gives it its folder-tree node:
+// a folder visible with an expand button when it has subfolders, a file
+// hidden. Returns the node.
+CheckNode *AttachChild(TDirectoryList &parentRecord, sqlite3 *db, CheckTree &folderTree,
+                       std::unique_ptr<TDirectoryList> record, CheckNode *parentNode);
+
+// A record from the current row of a query whose columns are ID_FILE,
+// ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE,
+// F_ACCESS and, for folders, the folder size in column 10. Null when the
+// row does not have those columns.
+std::unique_ptr<TDirectoryList> RecordFromRow(sqlite3 *db, sqlite3_stmt *row);
+
+// The report root named after the last part of the path (split at "/" and
+// "\"), id -1, parent 0, times now; its comment probed on db.
+std::unique_ptr<TDirectoryList> MakeReportRoot(sqlite3 *db, const QString &reportPath);
+
+// Top-level node for the root, with its stored mark written directly.
+CheckNode *AddReportRootNode(sqlite3 *db, CheckTree &folderTree, TDirectoryList &root);
+
+// Re-reads the stored marks into the loaded folder-tree nodes along path
+// (innermost first, -1 for the root); folders not in memory end the walk.
+void RefreshMarksAlongPath(const QList<qint64> &path, CheckTree &folderTree, sqlite3 *db);

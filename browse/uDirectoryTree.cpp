@@ -1,0 +1,128 @@
+// How records become nodes of the two trees, and the report root.
+#include "browse/uDirectoryList.h"
+
+#include "platform/CheckTree.h"
+#include "report/SqliteHandles.h"
+#include "report/TextConvert.h"
+#include "report/uCheckHelper.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <cstdio>
+#include <sqlite3.h>
+
+TDirectoryList *RecordOfNode(const CheckTree &tree, CheckNode *node) {
+    return node ? static_cast<TDirectoryList *>(tree.Record(node)) : nullptr;
+}
+
+CheckNode *AddNode(CheckTree &tree, CheckNode *parentNode, TDirectoryList *record) {
+    CheckNode *node = tree.AddChild(parentNode, record);
+    tree.SetCheckType(node, CheckType::TriState);
+    return node;
+}
+
+bool HasSubFolder(sqlite3 *db, qint64 id) {
+    if (!db)
+        return false;
+    char sql[160];
+    std::snprintf(sql, sizeof sql,
+                  "SELECT rowid FROM struct_drive_table WHERE ((id_parent = %lld ) and (is_folder = 1) )",
+                  static_cast<long long>(id));
+    SqliteStatement st = Prepare(db, sql);
+    return st && sqlite3_step(st.get()) == SQLITE_ROW;
+}
+
+CheckNode *AttachChild(TDirectoryList &parentRecord, sqlite3 *db, CheckTree &folderTree,
+                       std::unique_ptr<TDirectoryList> record, CheckNode *parentNode) {
+    if (!record)
+        return nullptr;
+    TDirectoryList *child = record.get();
+    parentRecord.Children().push_back(std::move(record));
+    CheckNode *node = AddNode(folderTree, parentNode, child);
+    child->folderNode = node;
+    if (child->isFolder) {
+        if (HasSubFolder(db, child->id))
+            folderTree.SetHasChildren(node, true);
+    } else {
+        // Hidden, yet counted by the parent's tri-state tracking.
+        folderTree.SetHidden(node, true);
+    }
+    return node;
+}
+
+std::unique_ptr<TDirectoryList> RecordFromRow(sqlite3 *db, sqlite3_stmt *row) {
+    if (!row || sqlite3_column_count(row) < 10)
+        return nullptr;
+    const qint64 id = sqlite3_column_int64(row, 0);
+    const qint64 parent = sqlite3_column_int64(row, 1);
+    const bool isFolder = sqlite3_column_int(row, 2) == 1;
+    const bool isDeleted = sqlite3_column_int(row, 3) == 1;
+    const QString name = ColumnText(row, 4);
+    const qint64 size = sqlite3_column_int64(row, 5);
+    const qint32 attr = sqlite3_column_int(row, 6);
+    const double created = ParseReportDate(ColumnText(row, 7));
+    const double updated = ParseReportDate(ColumnText(row, 8));
+    const double accessed = ParseReportDate(ColumnText(row, 9));
+    auto record = std::make_unique<TDirectoryList>(db, name, id, parent, size, isFolder, isDeleted,
+                                                   attr, created, updated, accessed);
+    if (isFolder && sqlite3_column_count(row) > 10)
+        record->size = sqlite3_column_int64(row, 10);
+    return record;
+}
+
+std::unique_ptr<TDirectoryList> MakeReportRoot(sqlite3 *db, const QString &reportPath) {
+    // Paths use the native separator; a Windows-style one is accepted too.
+    QString separators = QStringLiteral("\\/");
+    if (!separators.contains(QDir::separator()))
+        separators.append(QDir::separator());
+    const QString name = SplitText(reportPath, separators).constLast();
+    const double now = ToDayNumber(QDateTime::currentDateTime());
+    return std::make_unique<TDirectoryList>(db, name, kReportRootId, 0, 0, true, false, 0, now, now, now);
+}
+
+CheckNode *AddReportRootNode(sqlite3 *db, CheckTree &folderTree, TDirectoryList &root) {
+    CheckNode *node = AddNode(folderTree, nullptr, &root);
+    root.folderNode = node;
+    CheckState mark = CheckState::Unticked;
+    CheckState whole = CheckState::Unticked;
+    if (db && ReadMark(db, root.id, mark, whole))
+        folderTree.SetCheckStateDirect(node, mark);
+    return node;
+}
+
+namespace {
+void RefreshNodeMark(sqlite3 *db, CheckTree &tree, CheckNode *node, qint64 id) {
+    CheckState mark = CheckState::Unticked;
+    CheckState whole = CheckState::Unticked;
+    if (!ReadMark(db, id, mark, whole))
+        mark = CheckState::Unticked;
+    if (tree.GetCheckState(node) != mark)
+        tree.SetCheckStateDirect(node, mark);
+}
+} // namespace
+
+void RefreshMarksAlongPath(const QList<qint64> &path, CheckTree &folderTree, sqlite3 *db) {
+    CheckNode *node = folderTree.FirstChild(nullptr);
+    TDirectoryList *current = RecordOfNode(folderTree, node);
+    for (qsizetype i = path.size() - 1; i >= 0 && current && node; --i) {
+        if (current->Children().empty())
+            return;
+        const qint64 element = path.at(i);
+        if (element == kReportRootId) {
+            RefreshNodeMark(db, folderTree, node, current->id);
+            continue;
+        }
+        TDirectoryList *next = nullptr;
+        for (const auto &child : current->Children()) {
+            if (child->id == element) {
+                next = child.get();
+                break;
+            }
+        }
+        if (!next || !next->folderNode)
+            return;
+        current = next;
+        node = next->folderNode;
+        RefreshNodeMark(db, folderTree, node, current->id);
+    }
+}

@@ -1,0 +1,66 @@
+#include "browse/utAddingFiles.h"
+
+#include "browse/uDirectoryList.h"
+#include "platform/CheckTree.h"
+#include "platform/WindowMessages.h"
+#include "platform/ufWaitForm.h"
+#include "report/uCheckHelper.h"
+
+#include <exception>
+
+namespace {
+bool IsTicked(CheckState s) { return s == CheckState::Ticked || s == CheckState::TickedPressed; }
+bool IsPartly(CheckState s) { return s == CheckState::PartlyTicked || s == CheckState::PartlyTickedPressed; }
+} // namespace
+
+QString AddingFilesText(qint64 remaining) {
+    return QStringLiteral("Добавление файлов. Пожалуйста подождите.") + QChar(13) +
+           QStringLiteral("Осталось: ") + QString::number(remaining);
+}
+
+int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *folderNode, CheckTree &folderTree,
+                 TDirectoryList &folder, const std::function<void(qint64 remaining)> &onProgress) {
+    int added = 0;
+    try {
+        CheckState mark = CheckState::Unticked;
+        CheckState wholeMark = CheckState::Unticked;
+        const bool found = db && ReadMark(db, folder.id, mark, wholeMark);
+        const CheckState folderState = folderNode ? folderTree.GetCheckState(folderNode) : CheckState::Unticked;
+        const bool inheritTicked = (found && IsTicked(wholeMark) && IsPartly(folderState)) || IsTicked(folderState);
+
+        TDirectoryChildren &children = folder.Children();
+        const qint64 count = static_cast<qint64>(children.size());
+        for (qint64 i = 0; i < count; ++i) {
+            TDirectoryList *child = children[static_cast<size_t>(i)].get();
+            CheckNode *node = AddNode(fileList, nullptr, child);
+            ++added;
+            if (i % 500 == 0 && onProgress)
+                onProgress(count - i);
+            fileList.SetCheckStateDirect(node, inheritTicked ? CheckState::Ticked : CheckState::Unticked);
+            CheckState own = CheckState::Unticked;
+            CheckState ownWhole = CheckState::Unticked;
+            if (db && ReadMark(db, child->id, own, ownWhole))
+                fileList.SetCheckStateDirect(node, own);
+        }
+    } catch (const std::exception &) {
+        // the list keeps what was added so far
+    }
+    return added;
+}
+
+TAddingThread::TAddingThread(sqlite3 *db, TWaitForm *busy, CheckNode *folderNode, CheckTree *folderTree,
+                             CheckTree *fileList, TDirectoryList *folder)
+    : WorkerThread(busy), m_db(db), m_busy(busy), m_node(folderNode), m_folderTree(folderTree),
+      m_fileList(fileList), m_folder(folder) {}
+
+void TAddingThread::Execute() {
+    // The base posts the close request after this, on every path.
+    if (!m_fileList || !m_folderTree || !m_folder)
+        return;
+    FillFileList(m_db, *m_fileList, m_node, *m_folderTree, *m_folder, [this](qint64 remaining) {
+        if (!m_busy)
+            return;
+        m_busy->SetText(AddingFilesText(remaining));
+        PostMessage(m_busy, Msg::RefreshRequest);
+    });
+}

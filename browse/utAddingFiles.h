@@ -1,0 +1,45 @@
+#pragma once
+// The file-list filler: puts the focused folder's loaded children into the
+// file list, behind the busy window.
+#include <QString>
+#include "platform/WorkerThread.h"
+#include <QtGlobal>
+#include <functional>
+
+struct sqlite3;
+struct CheckNode;
+class CheckTree;
+class TDirectoryList;
+class TWaitForm;
+
+// The busy text of the filler with the number of children still to add.
+QString AddingFilesText(qint64 remaining);
+
+// Adds every loaded child of folder as a top-level node of fileList, in
+// load order. A child starts ticked when the folder's node is ticked, or is
+// partly ticked while the folder was last ticked as a whole; its own stored
+// mark wins. onProgress gets count - i at every 500th child (0 included).
+// An error ends the filling where it happened. Returns the nodes added.
+int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *folderNode, CheckTree &folderTree,
+                 TDirectoryList &folder, const std::function<void(qint64 remaining)> &onProgress);
+
+// The worker of the focus-change handler: FillFileList with the busy text
+// and a refresh request every 500 children, then the close request.
+// Created not started; frees itself when it ends.
+class TAddingThread : public WorkerThread {
+    Q_OBJECT
+public:
+    TAddingThread(sqlite3 *db, TWaitForm *busy, CheckNode *folderNode, CheckTree *folderTree,
+                  CheckTree *fileList, TDirectoryList *folder);
+
+protected:
+    void Execute() override;
+
+private:
+    sqlite3 *m_db;
+    TWaitForm *m_busy;
+    CheckNode *m_node;
+    CheckTree *m_folderTree;
+    CheckTree *m_fileList;
+    TDirectoryList *m_folder;
+};

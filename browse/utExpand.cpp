@@ -1,0 +1,101 @@
+#include "browse/utExpand.h"
+
+#include "browse/uDirectoryList.h"
+#include "platform/CheckTree.h"
+#include "platform/ufWaitForm.h"
+#include "report/SqliteHandles.h"
+#include "report/uCheckHelper.h"
+
+#include <cstdio>
+#include <exception>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+bool IsTicked(CheckState s) { return s == CheckState::Ticked || s == CheckState::TickedPressed; }
+bool IsPartly(CheckState s) { return s == CheckState::PartlyTicked || s == CheckState::PartlyTickedPressed; }
+
+// Closes the update block on every path.
+struct UpdateBlock {
+    explicit UpdateBlock(CheckTree &t) : tree(t) { tree.BeginUpdate(); }
+    ~UpdateBlock() { tree.EndUpdate(); }
+    CheckTree &tree;
+};
+
+} // namespace
+
+int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode, TDirectoryList &folder) {
+    if (!db || !folderNode)
+        return 0;
+    UpdateBlock block(folderTree);
+    std::vector<CheckNode *> newNodes;
+    try {
+        char sql[320];
+        std::snprintf(sql, sizeof sql, kFolderChildrenSql, static_cast<long long>(folder.id));
+        SqliteStatement st = Prepare(db, sql);
+        if (!st)
+            return 0;
+
+        const CheckState oldState = folderTree.GetCheckState(folderNode);
+        CheckState mark = CheckState::Unticked;
+        CheckState wholeMark = CheckState::Unticked;
+        const bool found = ReadMark(db, folder.id, mark, wholeMark);
+        // Children without a mark of their own inherit a ticked folder, or a
+        // partly ticked one that was last ticked as a whole.
+        const bool inheritTicked =
+            (found && IsTicked(wholeMark) && IsPartly(oldState)) || IsTicked(oldState);
+
+        bool subfolderSeen = false;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            try {
+                std::unique_ptr<TDirectoryList> record = RecordFromRow(db, st.get());
+                if (!record)
+                    continue;
+                if (record->isFolder)
+                    subfolderSeen = true;
+                // Rows are not followed any further than this folder, so a
+                // broken parent link that points back up the path shows as a
+                // folder inside itself and is only loaded when opened.
+                CheckNode *node = AttachChild(folder, db, folderTree, std::move(record), folderNode);
+                newNodes.push_back(node);
+                if (inheritTicked)
+                    folderTree.SetCheckStateDirect(node, CheckState::Ticked);
+            } catch (const std::exception &) {
+                // an unreadable row is skipped
+            }
+        }
+
+        for (CheckNode *node : newNodes) {
+            try {
+                const TDirectoryList *child = RecordOfNode(folderTree, node);
+                CheckState own = CheckState::Unticked;
+                CheckState ownWhole = CheckState::Unticked;
+                if (child && ReadMark(db, child->id, own, ownWhole))
+                    folderTree.SetCheckState(node, own);
+            } catch (const std::exception &) {
+            }
+        }
+
+        if (!subfolderSeen)
+            folderTree.SetHasChildren(folderNode, false);
+
+        const CheckState newState = folderTree.GetCheckState(folderNode);
+        if (newState != oldState)
+            SetItemMark(db, newState, folder.id);
+    } catch (const std::exception &) {
+        // the loader reports nothing; what was attached stays
+    }
+    return static_cast<int>(newNodes.size());
+}
+
+ThreadExpand::ThreadExpand(CheckNode *folderNode, TDirectoryList *folder, TWaitForm *busy, sqlite3 *db,
+                           CheckTree *folderTree)
+    : WorkerThread(busy), m_node(folderNode), m_folder(folder), m_db(db), m_tree(folderTree) {}
+
+void ThreadExpand::Execute() {
+    // The base posts the close request after this, on every path.
+    if (m_tree && m_folder)
+        LoadFolderChildren(m_db, *m_tree, m_node, *m_folder);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// A report database in memory with the producer's tree table and the
+// viewer's marks table, and a directory list over it.
+#include "browse/uDirectoryList.h"
+#include "platform/CheckTree.h"
+#include "report/ExecStatements.h"
+#include "report/SqliteHandles.h"
+#include "report/TextConvert.h"
+#include "report/uCheckHelper.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+class BrowseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeCheckHelper();
+        db = OpenConnection(QStringLiteral(":memory:"));
+        ExecStatements(db.get(),
+                       "CREATE TABLE struct_drive_table (ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER INTEGER,"
+                       " IS_DELETED INTEGER, F_NAME TEXT, F_SIZE INTEGER, F_ATTR INTEGER, F_CREATE TEXT,"
+                       " F_UPDATE TEXT, F_ACCESS TEXT, F_FLAGS INTEGER, F_CHILDREN_SIZE INTEGER);"
+                       "CREATE TABLE IF NOT EXISTS check_and_comment_map(id               INTEGER PRIMARY KEY,"
+                       " comment          TEXT,    checked          INTEGER, fileID           INTEGER,"
+                       " id_parent        INTEGER, flag             INTEGER, checkForFolder   INTEGER);");
+    }
+    void TearDown() override {
+        folderTree.Clear();
+        root.reset();
+        FreeCheckHelper();
+    }
+
+    void Row(qint64 id, qint64 parent, bool folder, const QString &name, qint64 size = 0,
+             const char *time = "2013-10-21 14:05:09", bool deleted = false, qint64 childrenSize = 0) {
+        SqliteStatement st = Prepare(db.get(), "INSERT INTO struct_drive_table VALUES(?,?,?,?,?,?,32,?,?,?,0,?)");
+        sqlite3_bind_int64(st.get(), 1, id);
+        sqlite3_bind_int64(st.get(), 2, parent);
+        sqlite3_bind_int(st.get(), 3, folder ? 1 : 0);
+        sqlite3_bind_int(st.get(), 4, deleted ? 1 : 0);
+        BindText(st.get(), 5, name);
+        sqlite3_bind_int64(st.get(), 6, size);
+        for (int i = 7; i <= 9; ++i)
+            sqlite3_bind_text(st.get(), i, time, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st.get(), 10, childrenSize);
+        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+    }
+
+    void Mark(qint64 id, int checked, int whole, const char *comment = nullptr) {
+        SqliteStatement st = Prepare(db.get(),
+            "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent, comment) VALUES(?,?,?,0,?)");
+        sqlite3_bind_int64(st.get(), 1, id);
+        sqlite3_bind_int(st.get(), 2, checked);
+        sqlite3_bind_int(st.get(), 3, whole);
+        if (comment)
+            sqlite3_bind_text(st.get(), 4, comment, -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+    }
+
+    // checked of the item's marks row, -1 without a row.
+    int StoredMark(qint64 id) {
+        SqliteStatement st = Prepare(db.get(), "SELECT checked FROM check_and_comment_map WHERE fileID = ?");
+        sqlite3_bind_int64(st.get(), 1, id);
+        return sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : -1;
+    }
+
+    CheckNode *MakeRoot(const QString &path = QStringLiteral("/tmp/demo.veskrep")) {
+        root = MakeReportRoot(db.get(), path);
+        return AddReportRootNode(db.get(), folderTree, *root);
+    }
+
+    // Names of the node's children in the folder tree, hidden ones marked "~".
+    QStringList ChildNames(CheckNode *parent) {
+        QStringList names;
+        for (CheckNode *n = folderTree.FirstChild(parent); n; n = folderTree.NextSibling(n))
+            names << (folderTree.IsHidden(n) ? QStringLiteral("~") : QString()) + RecordOfNode(folderTree, n)->name;
+        return names;
+    }
+
+    CheckNode *ChildNamed(CheckNode *parent, const QString &name) {
+        for (CheckNode *n = folderTree.FirstChild(parent); n; n = folderTree.NextSibling(n))
+            if (RecordOfNode(folderTree, n)->name == name)
+                return n;
+        return nullptr;
+    }
+
+    SqliteConnection db;
+    CheckTree folderTree;
+    std::unique_ptr<TDirectoryList> root;
+};

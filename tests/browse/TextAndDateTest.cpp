@@ -1,0 +1,78 @@
+#include "browse/uReportDate.h"
+#include "browse/uTextHelpers.h"
+
+#include <gtest/gtest.h>
+
+TEST(ReportDate, BothFormsGiveTheSameDayNumber) {
+    const double iso = ParseReportDate("2013-10-21 14:05:09");
+    EXPECT_DOUBLE_EQ(iso, ParseReportDate("21.10.2013 14:05:09"));
+    // 21 October 2013 is day 41568 after 30 December 1899.
+    EXPECT_DOUBLE_EQ(iso, 41568 + (14 * 3600 + 5 * 60 + 9) / 86400.0);
+    EXPECT_EQ(FromDayNumber(iso), QDateTime(QDate(2013, 10, 21), QTime(14, 5, 9)));
+}
+
+TEST(ReportDate, UnreadableOrShortTextsAreSafe) {
+    const double y1980 = ToDayNumber(QDate(1980, 1, 1), QTime(0, 0));
+    EXPECT_DOUBLE_EQ(y1980, 29221.0);
+    const char *unreadable[] = {"", "garbage", "2013-13-01 00:00:00", "2013-02-30 10:00:00", "31.04.2013",
+                                "2013-10-21 25:00:00", "2013-10-21 xx", "-", ".", "2013-1", "1.1.2013 10:00:00"};
+    for (const char *text : unreadable)
+        EXPECT_DOUBLE_EQ(ParseReportDate(QString::fromUtf8(text)), y1980) << text;
+
+    // A date without its time part is midnight; minutes without seconds read too.
+    EXPECT_DOUBLE_EQ(ParseReportDate("2013-10-21"), 41568.0);
+    EXPECT_DOUBLE_EQ(ParseReportDate("21.10.2013"), 41568.0);
+    EXPECT_DOUBLE_EQ(ParseReportDate("2013-10-21 14:05"), 41568 + (14 * 60 + 5) / 1440.0);
+    // Without a date separator only a bare time reads, on day 0.
+    EXPECT_DOUBLE_EQ(ParseReportDate("12:00:00"), 0.5);
+}
+
+TEST(ReportDate, DaysBeforeTheEpochRoundTrip) {
+    const QDateTime old(QDate(1899, 12, 29), QTime(6, 0));
+    EXPECT_DOUBLE_EQ(ToDayNumber(old), -1.25);
+    EXPECT_EQ(FromDayNumber(-1.25), old);
+    EXPECT_FALSE(FromDayNumber(1e300).isValid());
+}
+
+TEST(ReportDate, TextLeavesOutMidnight) {
+    const QString midnight = DateTimeText(ParseReportDate("2013-10-21 00:00:00"));
+    const QString afternoon = DateTimeText(ParseReportDate("2013-10-21 14:05:09"));
+    EXPECT_FALSE(midnight.contains(u':')) << midnight.toStdString();
+    EXPECT_TRUE(afternoon.startsWith(midnight + u' ')) << afternoon.toStdString();
+    EXPECT_TRUE(afternoon.contains(QStringLiteral("05:09"))) << afternoon.toStdString();
+}
+
+TEST(TextHelpers, SplitTextKeepsEmptyPartsAndTrims) {
+    struct Case { QString text; QStringList parts; } cases[] = {
+        {"a;b", {"a", "b"}},
+        {" a ; b\t;", {"a", "b", ""}},
+        {";;", {"", "", ""}},
+        {"C:\\dir\\x.veskrep", {"C:", "dir", "x.veskrep"}},
+        {"  no separators ", {"  no separators "}},
+        {"", {""}},
+        {"a,b;c", {"a", "b", "c"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitText(c.text, ";,\\"), c.parts) << c.text.toStdString();
+}
+
+TEST(TextHelpers, ExtensionNamesAndSizes) {
+    EXPECT_EQ(ExtensionOf("report.TXT"), ".TXT");
+    EXPECT_EQ(ExtensionOf("a.tar.gz"), ".gz");
+    EXPECT_EQ(ExtensionOf("archive"), "archive");
+    EXPECT_EQ(ExtensionOf(".bashrc"), ".bashrc");
+    EXPECT_EQ(ExtensionOf("dot."), ".");
+
+    EXPECT_EQ(CompareNames("abc", "ABC"), 0);
+    EXPECT_LT(CompareNames("ab", "abc"), 0);
+    EXPECT_GT(CompareNames("b", "A"), 0);
+    EXPECT_GT(CompareNames("_", "Z"), 0);   // "_" after upper-case letters
+    EXPECT_GT(CompareNames("_", "a"), 0);   // "a" is folded to "A" first
+    EXPECT_GT(CompareNames("ä", "z"), 0);   // outside ASCII: by code value, not folded
+    EXPECT_NE(CompareNames("ä", "Ä"), 0);
+
+    struct Case { qint64 bytes; qint64 kb; } sizes[] = {
+        {0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {5LL << 30, 5LL << 20}, {INT64_MAX, INT64_MAX / 1024 + 1}, {-5, 0}};
+    for (const Case &c : sizes)
+        EXPECT_EQ(SizeInKb(c.bytes), c.kb) << c.bytes;
+}
