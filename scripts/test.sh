@@ -5,3 +5,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh build
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+
+# The check tree view under AddressSanitizer: a worker churns a shown tree
+# while the main thread runs a modal loop. Leak checking is off because Qt and
+# fontconfig keep caches until exit; use-after-free and overflows still fail.
+cmake -S . -B build-asan -DKILN_ASAN=ON -DKILN_BENCH=OFF >/dev/null
+cmake --build build-asan --target kiln_platform_stress_tests -j"$(nproc)"
+ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen build-asan/tests/platform_stress/kiln_platform_stress_tests
