@@ -56,7 +56,7 @@ CheckTree::CheckTree() : m_root(new CheckNode) {}
 
 CheckTree::~CheckTree()
 {
-    if (CheckTreeListener *l = m_listener.load())
+    if (CheckTreeListener *l = m_listener.exchange(nullptr))
         l->TreeDestroyed();
     DeleteChildren(nullptr);
     delete m_root;

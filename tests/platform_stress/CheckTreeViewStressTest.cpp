@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -183,4 +184,27 @@ TEST(CheckTreeViewStress, WorkerChurnsWhileViewIsShownAndModalLoopRuns)
     EXPECT_GT(decorated, 0);
     EXPECT_GT(frozenPokes, rounds);
     FreeRecords(tree, nullptr);
+}
+
+// The program clears and drops trees while their views live on.
+TEST(CheckTreeViewStress, ViewOutlivesItsTree)
+{
+    CheckTreeView view;
+    view.resize(200, 200);
+    view.show();
+    for (int round = 0; round < 3; ++round) {
+        auto tree = std::make_unique<CheckTree>();
+        for (int i = 0; i < 50; ++i)
+            tree->SetExpanded(tree->AddChild(i % 2 ? tree->FirstChild(nullptr) : nullptr, nullptr), true);
+        view.SetTree(tree.get());
+        view.viewport()->repaint();
+        ASSERT_EQ(view.VisibleRowCount(), 50);
+        if (round == 1)
+            tree->BeginUpdate(); // dropped while frozen
+        tree.reset();
+        EXPECT_EQ(view.Tree(), nullptr);
+        EXPECT_FALSE(view.IsFrozen());
+        view.viewport()->repaint();
+        EXPECT_EQ(view.NodeAt(QPoint(5, 5)), nullptr);
+    }
 }
