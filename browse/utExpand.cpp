@@ -23,6 +23,22 @@ struct UpdateBlock {
     CheckTree &tree;
 };
 
+// Detaches the checking handlers and gives them back on every path.
+struct DetachedHandlers {
+    explicit DetachedHandlers(CheckTree &t)
+        : tree(t), checking(std::move(t.OnChecking)), checked(std::move(t.OnChecked)) {
+        tree.OnChecking = nullptr;
+        tree.OnChecked = nullptr;
+    }
+    ~DetachedHandlers() {
+        tree.OnChecking = std::move(checking);
+        tree.OnChecked = std::move(checked);
+    }
+    CheckTree &tree;
+    decltype(CheckTree::OnChecking) checking;
+    decltype(CheckTree::OnChecked) checked;
+};
+
 } // namespace
 
 int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode, TDirectoryList &folder) {
@@ -67,6 +83,12 @@ int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode
             }
         }
 
+        // The children's own marks go through the tree's checking path so its
+        // tri-state tracking updates the folder and its ancestors. The main
+        // window's handlers would do nothing here (its armed flag is clear),
+        // except that a checked handler may want to refill the file list:
+        // that must never run on this thread, so they are detached meanwhile.
+        DetachedHandlers detached(folderTree);
         for (CheckNode *node : newNodes) {
             try {
                 const TDirectoryList *child = RecordOfNode(folderTree, node);

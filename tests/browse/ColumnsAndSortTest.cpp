@@ -1,5 +1,6 @@
 #include "browse/uExtraFunctions.h"
 #include "platform/CheckTree.h"
+#include "platform/CheckTreeView.h"
 #include "platform/ImageList.h"
 
 #include <QImage>
@@ -188,4 +189,26 @@ TEST(ItemDecoration, CrossAndCommentMarkArePaintedWhereExpected) {
             marked |= commented.pixel(x + 12 + dx, 1 + dy) != plain.pixel(x + 12 + dx, 1 + dy);
     EXPECT_TRUE(marked);
     EXPECT_EQ(commented.pixel(x + 11, 9), plain.pixel(x + 11, 9)); // nothing left of the mark
+}
+
+TEST(FileListSort, TheSortColumnIsPaintedLightGreyAndGivesTheColourBack) {
+    FileList list;
+    list.Add(File("b", 2));
+    list.Add(File("a", 1));
+    CheckTreeView view;
+    view.SetTree(&list.tree);
+    view.SetColumns(FileListCaptions(), {100, 60, 80, 80, 80, 80});
+    TFileListSort sort;
+    sort.HeaderClick(1, Qt::LeftButton, list.tree, &view);
+    EXPECT_EQ(view.ColumnColor(1), QColor(0xF7, 0xF7, 0xF7));
+    sort.HeaderClick(1, Qt::LeftButton, list.tree, &view);
+    EXPECT_EQ(view.ColumnColor(1), QColor(0xF7, 0xF7, 0xF7));
+    sort.HeaderClick(0, Qt::LeftButton, list.tree, &view);
+    EXPECT_FALSE(view.ColumnColor(1).isValid());
+    EXPECT_EQ(view.ColumnColor(0), QColor(0xF7, 0xF7, 0xF7));
+    EXPECT_EQ(list.Names(), (QStringList{"a", "b"}));
+    sort.Reset(&view);
+    EXPECT_FALSE(view.ColumnColor(0).isValid());
+    EXPECT_EQ(sort.SortColumn(), -1);
+    view.SetTree(nullptr);
 }

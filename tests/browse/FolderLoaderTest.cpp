@@ -114,8 +114,14 @@ TEST_F(BrowseTest, ChildrenTakeTheFolderStateAndTheirOwnStoredMarksWin) {
     LoadFolderChildren(db.get(), folderTree, rootNode, *root);
     CheckNode *f = ChildNamed(rootNode, "F");
     folderTree.SetCheckStateDirect(f, CheckState::Ticked);
+    // The main window's handlers are not run from the loader's thread.
+    int events = 0;
+    folderTree.OnChecking = [&](CheckNode *, CheckState &, bool &) { ++events; };
+    folderTree.OnChecked = [&](CheckNode *) { ++events; };
 
     LoadFolderChildren(db.get(), folderTree, f, *RecordOfNode(folderTree, f));
+    EXPECT_EQ(events, 0);
+    ASSERT_TRUE(folderTree.OnChecking && folderTree.OnChecked); // given back
     EXPECT_EQ(folderTree.GetCheckState(ChildNamed(f, "a")), CheckState::Ticked);
     EXPECT_EQ(folderTree.GetCheckState(ChildNamed(f, "b")), CheckState::Unticked);
     EXPECT_EQ(folderTree.GetCheckState(ChildNamed(f, "c")), CheckState::Ticked);
