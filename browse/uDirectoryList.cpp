@@ -4,6 +4,7 @@
 #include "report/uCheckHelper.h"
 
 #include <atomic>
+#include <exception>
 
 namespace {
 std::atomic<int> g_liveRecords{0};
@@ -20,7 +21,11 @@ TDirectoryList::TDirectoryList(sqlite3 *db, const QString &name_, qint64 id_, qi
       children(std::make_unique<TDirectoryChildren>()), folderNode(nullptr) {
     ++g_liveRecords;
     QString comment;
-    hasComment = (db && ReadComment(db, id, comment)) ? 1 : 0;
+    try {
+        hasComment = (db && ReadComment(db, id, comment)) ? 1 : 0;
+    } catch (const std::exception &) {
+        hasComment = 0; // a failed probe reads as no comment
+    }
 }
 
 TDirectoryList::~TDirectoryList() {

@@ -79,6 +79,10 @@ TReleaseOutcome RunReleasePass(CheckTree &folderTree, CheckTree *fileList, TRece
         if (!node)
             break;
         ++outcome.examined;
+        // An entry whose node has gone (a closed report) is simply dropped;
+        // only live nodes are looked at.
+        if (!folderTree.Contains(node))
+            continue;
         try {
             TDirectoryList *record = RecordOfNode(folderTree, node);
             if (record && CanRelease(folderTree, record->folderNode)) {

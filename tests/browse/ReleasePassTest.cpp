@@ -93,6 +93,13 @@ TEST_F(ReleaseTest, TheLimitGrowsWhileTheListStaysLongAndEntriesBelowAReleasedFo
     EXPECT_EQ(limit, 65);
     EXPECT_TRUE(outcome.trim);
 
+    // Entries of nodes that are gone (the report was closed) are dropped.
+    folderTree.DeleteChildren(rootNode);
+    limit = 30;
+    outcome = RunReleasePass(folderTree, nullptr, recent, limit);
+    EXPECT_EQ(outcome.released, 0);
+    EXPECT_EQ(recent.Count(), 60 - 21);
+
     // Below ten nothing is examined.
     limit = 9;
     EXPECT_EQ(RunReleasePass(folderTree, nullptr, recent, limit).examined, 0);
