@@ -1,12 +1,13 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/KilnApplication.h"
+#include "app/Main.h"
+#include "app/ScreenshotMode.h"
+#include "app/udImg.h"
 
-// Placeholder window until the main window lands.
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kiln Viewer"));
-    QLabel label(QStringLiteral("Kiln Viewer %1").arg(QStringLiteral(KILN_VERSION)));
-    label.resize(400, 120);
-    label.show();
+    KilnApplication app(argc, argv);
+    dmImg();
+    const QStringList args = QCoreApplication::arguments();
+    TMainForm MainForm(args.size() > 1 ? args.at(1) : QString());
+    StartScreenshotMode(MainForm);
     return app.exec();
 }

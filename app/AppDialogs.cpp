@@ -1,0 +1,52 @@
+#include "app/AppDialogs.h"
+
+#include "platform/MessageDialog.h"
+#include "report/ESQLite3.h"
+
+namespace {
+AppMessageHook &Hook() {
+    static AppMessageHook hook;
+    return hook;
+}
+} // namespace
+
+AppMessageHook SetAppMessageHook(AppMessageHook hook) {
+    AppMessageHook old = std::move(Hook());
+    Hook() = std::move(hook);
+    return old;
+}
+
+void ShowAppMessage(const QString &text, AppMsgKind kind) {
+    if (Hook()) {
+        Hook()(text, kind);
+        return;
+    }
+    ShowMessageDialog(text, kind == AppMsgKind::Error ? mtError : mtWarning, mbOK, 0);
+}
+
+QString ExceptionText(std::exception_ptr error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ESQLite3 &e) {
+        return e.text();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
+}
+
+bool RunGuarded(const std::function<void()> &body) noexcept {
+    try {
+        body();
+        return true;
+    } catch (...) {
+        const QString text = ExceptionText(std::current_exception());
+        try {
+            ShowAppMessage(text, AppMsgKind::Error);
+        } catch (...) {
+        }
+        return false;
+    }
+}

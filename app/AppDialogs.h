@@ -1,0 +1,24 @@
+#pragma once
+// The message dialogs of the main window, with a hook so that tests can
+// capture the texts instead of showing a modal dialog.
+#include <QString>
+#include <exception>
+#include <functional>
+
+enum class AppMsgKind { Warning, Error };
+
+using AppMessageHook = std::function<void(const QString &text, AppMsgKind kind)>;
+
+// Replaces the dialog (an empty hook restores it); returns the previous hook.
+AppMessageHook SetAppMessageHook(AppMessageHook hook);
+
+// Shows text with an OK button.
+void ShowAppMessage(const QString &text, AppMsgKind kind);
+
+// The text of the exception being handled, for the error dialog.
+QString ExceptionText(std::exception_ptr error);
+
+// Runs a handler's body; an exception that escapes it is shown as an error
+// dialog with its own text instead of leaving the handler. Returns whether
+// the body finished without one.
+bool RunGuarded(const std::function<void()> &body) noexcept;

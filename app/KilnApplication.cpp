@@ -1,0 +1,21 @@
+#include "app/KilnApplication.h"
+
+#include "app/AppDialogs.h"
+#include "app/uLang_Constants.h"
+
+KilnApplication::KilnApplication(int &argc, char **argv) : QApplication(argc, argv) {
+    setApplicationDisplayName(Lang::AppTitle);
+}
+
+bool KilnApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        const QString text = ExceptionText(std::current_exception());
+        try {
+            ShowAppMessage(text, AppMsgKind::Error);
+        } catch (...) {
+        }
+        return false;
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The application object. Every handler catches its own errors; notify is
+// the last line, so that an error that slipped through still reaches the user
+// as the error dialog instead of ending the program.
+#include <QApplication>
+
+class KilnApplication : public QApplication {
+public:
+    KilnApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};

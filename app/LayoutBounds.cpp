@@ -1,0 +1,13 @@
+#include "app/LayoutBounds.h"
+
+AppliedLayout BoundLayout(const StoredLayout &s, QSize screen) {
+    AppliedLayout a;
+    a.width = (s.width > 200 && s.width < screen.width()) ? s.width : 700;
+    a.height = (s.height > 100 && s.height < screen.height()) ? s.height : 600;
+    a.top = (s.top >= 0 && s.top <= screen.height()) ? s.top : 0;
+    a.left = (s.left >= 0 && s.left <= screen.width()) ? s.left : 0;
+    a.infoHeight = (s.infoHeight > 20 && s.infoHeight <= a.height) ? s.infoHeight : 100;
+    a.folderWidth = (s.splitterLeft > 20 && s.splitterLeft <= a.width) ? s.splitterLeft : 100;
+    a.maximize = s.fullScreen;
+    return a;
+}

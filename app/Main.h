@@ -1,0 +1,129 @@
+#pragma once
+// The main window: it owns the open report (main connection, report root,
+// item images) and runs every job of the viewer behind the shared busy window.
+#include "app/MainFormUi.h"
+#include "browse/uFileListSort.h"
+#include "platform/CheckState.h"
+#include "platform/CheckTree.h"
+#include "platform/ImageList.h"
+#include "report/ReportFile.h"
+#include "report/SqliteHandles.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class TDirectoryList;
+class TFreeMemThread;
+class TWaitForm;
+class WaitFormHost;
+struct StoredLayout;
+
+class TMainForm : public QMainWindow, public TMainFormUi {
+    Q_OBJECT
+public:
+    // Runs the whole start-up, including the opening of reportArgument
+    // (empty: none), before it returns.
+    explicit TMainForm(const QString &reportArgument, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Settings-free hooks for tests: the file chosen by the open command
+    // (empty: cancelled); by default the open dialog asks the user.
+    std::function<QString()> ChooseReportFile;
+
+    // Open command and the opening of a report.
+    void tb_OpenBaseClick();
+    bool CheckReportFile(QString &path);
+    void OpenMainConnection();
+    void LoadRootFolder();
+    void CloseReport();
+
+    // Folder tree handlers.
+    void tv_FolderTreeExpanding(CheckNode *node, bool &allowed);
+    void tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNode, bool &allowed);
+    void tv_FilesTreeFocusChanging(CheckNode *oldNode, CheckNode *newNode);
+
+    // Information panel.
+    void ShowItemSize(TDirectoryList *record);
+    void ShowItemComment(TDirectoryList *record);
+    void ShowDeletedMark(TDirectoryList *record);
+
+    // Busy window of the jobs.
+    TWaitForm *GetWaitForm(const QString &text);
+
+    // State, read by the tests and the other handlers.
+    QString CurrentReportPath() const { return m_reportPath; }
+    sqlite3 *MainConnection() const { return m_db.get(); }
+    TDirectoryList *ReportRoot() const { return m_root.get(); }
+    TDirectoryList *CurrentItem() const { return m_currentItem; }
+    CheckTree &FolderTree() { return m_folderTree; }
+    CheckTree &FilesTree() { return m_filesTree; }
+    ImageList *IconsImList() const { return il_IconsImList.get(); }
+    int ResultPageLimit() const { return m_resultPageLimit; }
+    bool InflationFailed() const { return m_inflateFailed; }
+    int SortColumn() const { return m_sort.SortColumn(); }
+    bool SortAscending() const { return m_sort.Ascending(); }
+
+    ImageList il_SystemImList{QSize(16, 16)};
+    ImageList il_NavigationImList{QSize(24, 24)};
+    std::unique_ptr<ImageList> il_IconsImList;
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    // Start-up.
+    void RestoreLayout();
+    void ApplyLayout(const StoredLayout &stored);
+    void ArrangeInfoLabels();
+    void InitSystemImages();
+    void InitTrees();
+    void InitCaptions();
+    void InitHints();
+    void InitNavigationImages();
+    void WireHandlers();
+    void WireTreeCallbacks();
+    void StartUp(const QString &reportArgument);
+    void PrepareReport(TWaitForm *busy); // runs the preparation job
+    void FormClose();
+    void SaveLayout();
+    bool CommitMainConnection();
+
+    // Compressed reports.
+    InflateOutcome InflateBehindBusyWindow(const QString &path, const InflatedCheck &accept);
+
+    // Column texts, icons, sorting, decoration.
+    QString tv_FolderTreeGetText(CheckNode *node) const;
+    QString tv_FilesTreeGetText(CheckNode *node, int column) const;
+    int tv_FolderTreeGetImageIndex(CheckNode *node);
+    int tv_FilesTreeGetImageIndex(CheckNode *node, int column);
+    int tv_FilesTreeCompareNodes(CheckNode *node1, CheckNode *node2, int column) const;
+    void tv_FilesTreeHeaderClick(int column, Qt::MouseButton button);
+    void tv_FolderTreeAfterItemPaint(class CheckTreeView *view, QPainter &painter, const QRect &itemRect,
+                                     CheckNode *node);
+
+    CheckTree m_folderTree;
+    CheckTree m_filesTree;
+    QString m_reportPath;
+    SqliteConnection m_db;
+    std::unique_ptr<TDirectoryList> m_root;
+    TDirectoryList *m_currentItem = nullptr;
+    std::unique_ptr<WaitFormHost> m_waitHost;
+    TFreeMemThread *m_freeMem = nullptr;
+    // Each opening has its number; the end of a preparation names the opening
+    // it belongs to, so a late message of an earlier one is ignored.
+    quintptr m_opening = 0;
+    quintptr m_completedOpening = 0;
+    int m_resultPageLimit = 1000;
+    bool m_inflateFailed = false;
+    bool m_tickedResult = false;
+    bool m_untickedResult = false;
+    // Flags that steer the tree handlers.
+    bool m_armed = false;
+    bool m_mouseDown = false;
+    bool m_reload = false;
+    bool m_searchMode = false;
+    bool m_closed = false;
+    TFileListSort m_sort;
+};

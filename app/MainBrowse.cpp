@@ -1,0 +1,195 @@
+// Browsing: the folder tree's expand and focus handlers, which run the
+// loaders behind the busy window, and the texts, images, order and marks
+// that both trees show.
+#include "app/AppDialogs.h"
+#include "app/Main.h"
+#include "app/TreeUpdateBlock.h"
+#include "app/uLang_Constants.h"
+#include "browse/uExtraFunctions.h"
+#include "browse/utAddingFiles.h"
+#include "browse/utExpand.h"
+#include "browse/utFreeMemThread.h"
+#include "platform/CheckTreeView.h"
+#include "platform/WorkerThread.h"
+#include "platform/ufWaitForm.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+void TMainForm::tv_FolderTreeExpanding(CheckNode *node, bool &allowed) {
+    m_armed = false;
+    TreeUpdateBlock folderBlock(m_folderTree);
+    TreeUpdateBlock filesBlock(m_filesTree);
+    allowed = false;
+    TWaitForm *busy = GetWaitForm(Lang::WaitExpand);
+    RunGuarded([&] {
+        TDirectoryList *record = RecordOfNode(m_folderTree, node);
+        if (!record || !record->Children().empty())
+            return; // loaded already: the window is handed out but never shown
+        if (m_freeMem)
+            m_freeMem->Touch(node);
+        RunJob(busy, new ThreadExpand(node, record, busy, m_db.get(), &m_folderTree));
+    });
+    busy->RequestClose();
+    allowed = true;
+}
+
+void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNode, bool &allowed) {
+    if (!newNode)
+        return;
+    TDirectoryList *record = RecordOfNode(m_folderTree, newNode);
+    ShowItemComment(record);
+    gb_MoreResults->setVisible(false);
+    mi_MoreResults->setEnabled(false);
+    if (!allowed || !(!m_searchMode || m_mouseDown) || !(newNode != oldNode || m_reload) || !record)
+        return;
+
+    if (m_freeMem)
+        m_freeMem->Touch(newNode);
+    m_searchMode = false;
+    m_reload = false;
+    m_currentItem = record;
+    ShowItemSize(record);
+    gb_MoreResults->setVisible(false);
+
+    allowed = false;
+    TreeUpdateBlock filesBlock(m_filesTree);
+    TreeUpdateBlock folderBlock(m_folderTree);
+    TWaitForm *busy = GetWaitForm(Lang::WaitAdding);
+    auto *filler = new TAddingThread(m_db.get(), busy, newNode, &m_folderTree, &m_filesTree, record);
+    m_armed = false;
+    RunGuarded([&] {
+        bool expandAllowed = true;
+        tv_FolderTreeExpanding(newNode, expandAllowed);
+        m_filesTree.Clear();
+        // The loader's job changed the text; this job shows its own.
+        busy->SetText(Lang::WaitAdding);
+        TAddingThread *started = filler;
+        filler = nullptr;
+        RunJob(busy, started);
+        ShowDeletedMark(m_currentItem);
+    });
+    delete filler; // not started when the loader failed
+    allowed = true;
+}
+
+void TMainForm::tv_FilesTreeFocusChanging(CheckNode *oldNode, CheckNode *newNode) {
+    if (!newNode || newNode == oldNode)
+        return;
+    TDirectoryList *record = RecordOfNode(m_filesTree, newNode);
+    if (!record)
+        return;
+    m_currentItem = record;
+    ShowItemSize(record);
+    ShowItemComment(record);
+    ShowDeletedMark(record);
+}
+
+QString TMainForm::tv_FolderTreeGetText(CheckNode *node) const {
+    if (!node)
+        return QString();
+    return FolderTreeText(RecordOfNode(m_folderTree, node));
+}
+
+QString TMainForm::tv_FilesTreeGetText(CheckNode *node, int column) const {
+    if (!node)
+        return QString();
+    return FileListText(RecordOfNode(m_filesTree, node), column);
+}
+
+int TMainForm::tv_FolderTreeGetImageIndex(CheckNode *node) {
+    if (!node || !il_IconsImList)
+        return -1;
+    return NodeImageIndex(RecordOfNode(m_folderTree, node), 0, *il_IconsImList);
+}
+
+int TMainForm::tv_FilesTreeGetImageIndex(CheckNode *node, int column) {
+    if (!node || !il_IconsImList)
+        return -1;
+    return NodeImageIndex(RecordOfNode(m_filesTree, node), column, *il_IconsImList);
+}
+
+int TMainForm::tv_FilesTreeCompareNodes(CheckNode *node1, CheckNode *node2, int column) const {
+    return CompareRecords(RecordOfNode(m_filesTree, node1), RecordOfNode(m_filesTree, node2), column);
+}
+
+void TMainForm::tv_FilesTreeHeaderClick(int column, Qt::MouseButton button) {
+    m_sort.HeaderClick(column, button, m_filesTree, tv_FilesTree);
+}
+
+void TMainForm::tv_FolderTreeAfterItemPaint(CheckTreeView *view, QPainter &painter, const QRect &itemRect,
+                                            CheckNode *node) {
+    CheckTree *tree = view->Tree();
+    if (!tree || !node)
+        return;
+    TDecorationPlace place;
+    place.level = tree->Level(node);
+    place.indent = view->Indent();
+    place.fileList = view->Tag == 1;
+    place.showRootLines = !place.fileList;
+    PaintItemDecoration(painter, itemRect, RecordOfNode(*tree, node), place);
+}
+
+void TMainForm::WireTreeCallbacks() {
+    tv_FolderTree->SetTree(&m_folderTree);
+    tv_FilesTree->SetTree(&m_filesTree);
+
+    // Tree events may come from inside the tree's own code: nothing may leave them.
+    m_folderTree.OnExpanding = [this](CheckNode *node, bool &allowed) {
+        if (!RunGuarded([&] { tv_FolderTreeExpanding(node, allowed); }))
+            allowed = true;
+    };
+    m_folderTree.OnFocusChanging = [this](CheckNode *oldNode, CheckNode *newNode, bool &allowed) {
+        if (!RunGuarded([&] { tv_FolderTreeFocusChanging(oldNode, newNode, allowed); }))
+            allowed = true;
+    };
+    m_filesTree.OnFocusChanging = [this](CheckNode *oldNode, CheckNode *newNode, bool &allowed) {
+        RunGuarded([&] { tv_FilesTreeFocusChanging(oldNode, newNode); });
+        allowed = true;
+    };
+
+    tv_FolderTree->OnGetText = [this](CheckNode *node, int) {
+        QString text;
+        RunGuarded([&] { text = tv_FolderTreeGetText(node); });
+        return text;
+    };
+    tv_FilesTree->OnGetText = [this](CheckNode *node, int column) {
+        QString text;
+        RunGuarded([&] { text = tv_FilesTreeGetText(node, column); });
+        return text;
+    };
+    tv_FolderTree->OnGetImageIndex = [this](CheckNode *node, int) {
+        int index = -1;
+        RunGuarded([&] { index = tv_FolderTreeGetImageIndex(node); });
+        return index;
+    };
+    tv_FilesTree->OnGetImageIndex = [this](CheckNode *node, int column) {
+        int index = -1;
+        RunGuarded([&] { index = tv_FilesTreeGetImageIndex(node, column); });
+        return index;
+    };
+    tv_FilesTree->OnHeaderClick = [this](int column, Qt::MouseButton button) {
+        RunGuarded([&] { tv_FilesTreeHeaderClick(column, button); });
+    };
+    for (CheckTreeView *view : {tv_FolderTree, tv_FilesTree}) {
+        view->OnAfterItemPaint = [this, view](QPainter &painter, const QRect &rect, CheckNode *node) {
+            RunGuarded([&] { tv_FolderTreeAfterItemPaint(view, painter, rect, node); });
+        };
+    }
+
+    // A press in either tree starts a user action (steers the handlers above).
+    tv_FolderTree->OnMouseDown = [this](QMouseEvent *) {
+        m_armed = true;
+        m_mouseDown = true;
+    };
+    tv_FilesTree->OnMouseDown = [this](QMouseEvent *) {
+        m_armed = true;
+        m_mouseDown = true;
+    };
+    tv_FolderTree->OnKeyDown = [this](QKeyEvent *event) {
+        if (event->key() == Qt::Key_Space)
+            m_armed = true;
+    };
+}

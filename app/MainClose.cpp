@@ -1,0 +1,88 @@
+// Closing the report and shutting down.
+#include "app/AppDialogs.h"
+#include "app/Main.h"
+#include "app/TreeUpdateBlock.h"
+#include "browse/uDirectoryList.h"
+#include "browse/utFreeMemThread.h"
+#include "platform/CheckTreeView.h"
+#include "platform/uRegEdit.h"
+#include "platform/ufWaitForm.h"
+#include "report/uCheckHelper.h"
+#include "report/uSQLiteFunc.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QToolButton>
+
+bool TMainForm::CommitMainConnection() {
+    if (!m_db)
+        return true;
+    try {
+        ExecStatements(m_db.get(), kCommitSql);
+        return true;
+    } catch (...) {
+        // The marks of this session are lost with the connection: say so.
+        ShowAppMessage(ExceptionText(std::current_exception()), AppMsgKind::Error);
+        return false;
+    }
+}
+
+void TMainForm::CloseReport() {
+    CommitMainConnection();
+    TreeUpdateBlock folderBlock(m_folderTree);
+    TreeUpdateBlock filesBlock(m_filesTree);
+    RunGuarded([this] {
+        if (m_freeMem)
+            m_freeMem->ForgetAll();
+        m_currentItem = nullptr;
+        if (m_folderTree.FirstChild(nullptr)) {
+            m_filesTree.Clear();
+            m_folderTree.Clear();
+            m_root.reset();
+        }
+        tv_FolderTree->SetImageList(nullptr);
+        tv_FilesTree->SetImageList(nullptr);
+        il_IconsImList.reset();
+        SaveLayout();
+        m_db.reset();
+        FreeCheckHelper();
+        tb_Next->setEnabled(false);
+        tb_Prev->setEnabled(false);
+    });
+}
+
+void TMainForm::SaveLayout() {
+    const bool maximized = isMaximized();
+    // The stored bounds are always those of the normal state.
+    const QPoint frameOffset = geometry().topLeft() - pos();
+    const QRect normal = maximized ? normalGeometry() : geometry();
+    const QPoint topLeft = maximized ? normal.topLeft() - frameOffset : pos();
+    WriteLayout(normal.width(), normal.height(), topLeft.y(), topLeft.x(), gb_InfoGroupBox->height(),
+                gb_FoldersTree->width(), maximized);
+}
+
+void TMainForm::FormClose() { CloseReport(); }
+
+void TMainForm::closeEvent(QCloseEvent *e) {
+    if (!m_closed) {
+        m_closed = true;
+        RunGuarded([this] { FormClose(); });
+    }
+    e->accept();
+}
+
+TMainForm::~TMainForm() {
+    // A window destroyed without being closed still keeps the user's marks.
+    if (!m_closed) {
+        m_closed = true;
+        RunGuarded([this] { CloseReport(); });
+    }
+    if (m_freeMem) {
+        m_freeMem->Stop();
+        delete m_freeMem;
+        m_freeMem = nullptr;
+    }
+    m_waitHost.reset();
+    tv_FolderTree->SetTree(nullptr);
+    tv_FilesTree->SetTree(nullptr);
+}

@@ -1,0 +1,35 @@
+// The information panel and the status bar mark of the item in focus.
+#include "app/Main.h"
+#include "app/uLang_Constants.h"
+#include "browse/uDirectoryList.h"
+#include "report/uCheckHelper.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+void TMainForm::ShowItemSize(TDirectoryList *record) {
+    if (!record)
+        return;
+    lbl_sizeLabel->setText(record->PropertyText(lbl_sizeLabel->objectName(), QStringLiteral("lbl_"),
+                                                QStringLiteral("Label")));
+    if (record->isFolder)
+        lbl_sizeLabel->setText(QString::number(SizeInKb(GetChildrenSize(m_db.get(), record->id))));
+}
+
+void TMainForm::ShowItemComment(TDirectoryList *record) {
+    QPalette palette = mem_Comments->palette();
+    QString comment;
+    if (record && record->HasComment() && ReadComment(m_db.get(), record->id, comment)) {
+        palette.setColor(QPalette::Text, QApplication::palette().color(QPalette::WindowText));
+        mem_Comments->setPalette(palette);
+        mem_Comments->setPlainText(comment);
+        return;
+    }
+    palette.setColor(QPalette::Text, QColor(128, 128, 128));
+    mem_Comments->setPalette(palette);
+    mem_Comments->setPlainText(Lang::CommentPlaceholder);
+}
+
+void TMainForm::ShowDeletedMark(TDirectoryList *record) {
+    sb_Panel0->SetMark(record && record->isDeleted);
+}

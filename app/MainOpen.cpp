@@ -1,0 +1,161 @@
+// Opening a report: the open command, the checks, the inflation of a
+// compressed report, the preparation job and its completion.
+#include "app/AppDialogs.h"
+#include "app/Main.h"
+#include "app/TDeCompressThread.h"
+#include "app/TLoadThread.h"
+#include "app/TreeUpdateBlock.h"
+#include "app/uLang_Constants.h"
+#include "browse/uDirectoryList.h"
+#include "platform/WindowMessages.h"
+#include "platform/WorkerThread.h"
+#include "platform/uRegEdit.h"
+#include "platform/ufWaitForm.h"
+#include "report/ReportFile.h"
+#include "report/uSQLiteFunc.h"
+
+#include <QAction>
+#include <QFileDialog>
+
+void TMainForm::tb_OpenBaseClick() {
+    QString path;
+    if (ChooseReportFile) {
+        path = ChooseReportFile();
+    } else {
+        QFileDialog dlg_OpenBase(this);
+        dlg_OpenBase.setObjectName(QStringLiteral("dlg_OpenBase"));
+        dlg_OpenBase.setFileMode(QFileDialog::ExistingFile);
+        dlg_OpenBase.setNameFilter(Lang::OpenFilter);
+        dlg_OpenBase.setDefaultSuffix(Lang::OpenDefaultSuffix);
+        if (dlg_OpenBase.exec() == QDialog::Accepted && !dlg_OpenBase.selectedFiles().isEmpty())
+            path = dlg_OpenBase.selectedFiles().constFirst();
+    }
+    if (path.isEmpty() || !CheckReportFile(path))
+        return;
+
+    m_reportPath = path;
+    WriteBaseName(path);
+
+    TreeUpdateBlock folderBlock(m_folderTree);
+    TreeUpdateBlock filesBlock(m_filesTree);
+    TWaitForm *busy = GetWaitForm(Lang::WaitPrepare);
+    auto *worker = new TLoadThread(busy, m_reportPath, this, ++m_opening);
+    RunGuarded([&] {
+        CloseReport();
+        il_IconsImList = std::make_unique<ImageList>(QSize(16, 16));
+        ArrangeInfoLabels();
+        InitSystemImages();
+        InitTrees();
+        // The remembered path becomes the open one; it was written just now.
+        const QString remembered = ReadBaseName();
+        if (!remembered.isEmpty())
+            m_reportPath = remembered;
+        TLoadThread *started = worker;
+        worker = nullptr;
+        RunJob(busy, started);
+    });
+    delete worker; // not started when closing the old report failed
+    busy->RequestClose();
+}
+
+bool TMainForm::CheckReportFile(QString &path) {
+    ReportCheckOutcome outcome = ReportCheckOutcome::CannotOpen;
+    try {
+        outcome = EvaluateReportFile(path, m_reportPath, m_db != nullptr,
+                                     [this](const QString &p, const InflatedCheck &accept) {
+                                         return InflateBehindBusyWindow(p, accept);
+                                     });
+    } catch (...) {
+        outcome = ReportCheckOutcome::CannotOpen;
+    }
+    switch (outcome) {
+    case ReportCheckOutcome::Accepted:
+        return true;
+    case ReportCheckOutcome::AcceptedVersionWarning:
+        ShowAppMessage(Lang::MsgVersionMismatch, AppMsgKind::Warning);
+        return true;
+    case ReportCheckOutcome::AlreadyOpen:
+        ShowAppMessage(Lang::MsgAlreadyOpen, AppMsgKind::Error);
+        return false;
+    case ReportCheckOutcome::CannotOpen:
+        break;
+    }
+    ShowAppMessage(Lang::MsgCannotOpen, AppMsgKind::Error);
+    return false;
+}
+
+InflateOutcome TMainForm::InflateBehindBusyWindow(const QString &path, const InflatedCheck &accept) {
+    m_inflateFailed = false;
+    // A busy window of its own: the shared one may be handed out already.
+    TWaitForm busy(this, Lang::WaitInflate);
+    TDeCompressThread worker(&busy, path, accept, this);
+    worker.start();
+    busy.ShowModal();
+    worker.wait();
+    const InflateOutcome outcome = worker.Outcome();
+    if (outcome != InflateOutcome::Inflated)
+        m_inflateFailed = true;
+    return outcome;
+}
+
+void TMainForm::OpenMainConnection() {
+    try {
+        m_db = OpenConnection(m_reportPath);
+        ExecStatements(m_db.get(), kBeginTransactionSql);
+    } catch (...) {
+        ShowAppMessage(ExceptionText(std::current_exception()), AppMsgKind::Error);
+    }
+}
+
+void TMainForm::LoadRootFolder() {
+    // Any failure leaves the tree as far as it was built.
+    try {
+        TreeUpdateBlock block(m_folderTree);
+        std::unique_ptr<TDirectoryList> root = MakeReportRoot(m_db.get(), m_reportPath);
+        CheckNode *node = AddReportRootNode(m_db.get(), m_folderTree, *root);
+        m_root = std::move(root);
+        m_folderTree.SetExpanded(node, true);
+    } catch (...) {
+    }
+}
+
+TWaitForm *TMainForm::GetWaitForm(const QString &text) { return m_waitHost->GetWaitForm(text); }
+
+bool TMainForm::event(QEvent *e) {
+    const int message = static_cast<int>(e->type());
+    switch (message) {
+    case Msg::ReportPrepared:
+        RunGuarded([this, e] {
+            const auto *message = dynamic_cast<KilnMessage *>(e);
+            const quintptr opening = message ? message->WParam : 0;
+            if (opening != m_opening || opening == m_completedOpening)
+                return; // late news of an earlier opening, or told twice
+            m_completedOpening = opening;
+            if (m_reportPath.isEmpty())
+                return;
+            OpenMainConnection();
+            LoadRootFolder();
+        });
+        return true;
+    case Msg::InflateFailed:
+        m_inflateFailed = true;
+        return true;
+    case Msg::TickedResult:
+        m_tickedResult = true;
+        return true;
+    case Msg::UntickedResult:
+        m_untickedResult = true;
+        return true;
+    case Msg::NoMoreResults:
+        mi_MoreResults->setEnabled(false);
+        return true;
+    case Msg::GiveBusyWindow:
+    case Msg::ShowBusyWindow: {
+        RunGuarded([&] { m_waitHost->HandleReleaseMessage(e, Lang::WaitRelease); });
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::event(e);
+}

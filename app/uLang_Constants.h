@@ -1,0 +1,59 @@
+#pragma once
+// Every Russian text the main window shows, in one place. "\r" is the line
+// break of the busy window and the message dialog.
+#include <QString>
+
+namespace Lang {
+
+// Captions of the main window.
+inline const QString AppTitle = QStringLiteral("Kiln Viewer");
+inline const QString TxtSize = QStringLiteral("Размер: ");
+inline const QString KByte = QStringLiteral(" KB");
+inline const QString Founded = QStringLiteral("Найдено: ");
+inline const QString Shown = QStringLiteral("Показано: ");
+inline const QString MoreResultsButton = QStringLiteral("Еще результаты...");
+inline const QString TabInformation = QStringLiteral("Информация");
+inline const QString TabStatistic = QStringLiteral("Статистика");
+inline const QString TabAbout = QStringLiteral("О программе");
+inline const QString CommentPlaceholder = QStringLiteral("Ваши коментарии к файлу");
+inline const QString Prod = QStringLiteral("Продукт:");
+inline const QString Ver = QStringLiteral("Версия:");
+inline const QString Holder = QStringLiteral("Правообладатель:");
+inline const QString Develop = QStringLiteral("Разработчик:");
+inline const QString MiMoreResults = QStringLiteral("Ещё результаты");
+inline const QString MiGoToFolder = QStringLiteral("Перейти к папке");
+inline const QString FullSearchCaption = QStringLiteral("extendedSearchTlBtn");
+
+// Hints.
+inline const QString HintFastSearch = QStringLiteral("Поиск по названию");
+inline const QString HintFullSearch = QStringLiteral("Поиск");
+inline const QString HintEditSearch = QStringLiteral("Введите имя файла");
+inline const QString HintUp = QStringLiteral("Вверх");
+inline const QString HintNext = QStringLiteral("Вперед");
+inline const QString HintPrev = QStringLiteral("Назад");
+inline const QString HintOpenBase = QStringLiteral("Открыть файл с отчетом");
+inline const QString HintSaveButton = QStringLiteral("Сохранить изменения");
+inline const QString HintExportBase = QStringLiteral("Подготовить результаты к отправке");
+inline const QString HintComments =
+    QStringLiteral("Вы можете написать сюда дополнительные\rкоментарии к файлу");
+
+// Busy window texts of the jobs.
+inline const QString WaitStartUp = QStringLiteral("Извлечение отчета.");
+inline const QString WaitInflate = QStringLiteral("Извлечение отчета.");
+inline const QString WaitPrepare = QStringLiteral("Подготовка отчета. Пожалуйста подождите. ");
+inline const QString WaitExpand =
+    QStringLiteral("Загрузка данных каталога. Пожалуйста подождите,\rпроцесс может занять некоторое время.");
+inline const QString WaitAdding = QStringLiteral("Добавление файлов. Пожалуйста подождите.\rОсталось: ");
+inline const QString WaitRelease = QStringLiteral("Высвобождение устаревших ресурсов. Пожалуйста подождите.");
+
+// Messages of the opening of a report.
+inline const QString MsgAlreadyOpen = QStringLiteral("Выбран уже запущенный отчет.");
+inline const QString MsgCannotOpen = QStringLiteral("Невозможно открыть файл с отчетом!");
+inline const QString MsgVersionMismatch =
+    QStringLiteral("Версия программы не соответствует версии \rотчета. Возможны проблемы совместимости.");
+
+// Open dialog.
+inline const QString OpenFilter = QStringLiteral("Vesk Report Files (*.veskrep);;All files (*)");
+inline const QString OpenDefaultSuffix = QStringLiteral("db3");
+
+} // namespace Lang

@@ -1,0 +1,155 @@
+#include "AppTestSupport.h"
+
+#include "app/KilnApplication.h"
+#include "platform/ufWaitForm.h"
+#include "report/SqliteHandles.h"
+#include "report/ExecStatements.h"
+#include "report/TextConvert.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+QTemporaryDir &Dir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The application object and the environment it reads, made before any test runs.
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const QString root = Dir().path();
+        for (const char *sub : {"config", "data", "cache", "runtime", "home", "no-tools"})
+            QDir(root).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(root + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
+        qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
+        // The file association would start the desktop database tools in the
+        // background; with none on the search path nothing outlives a test.
+        qputenv("PATH", QFile::encodeName(root + QStringLiteral("/no-tools")));
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_app = new KilnApplication(m_argc, m_argv);
+    }
+    void TearDown() override {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "kiln_app_tests";
+    char *m_argv[2] = {m_name, nullptr};
+    KilnApplication *m_app = nullptr;
+};
+
+const auto *const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+} // namespace
+
+QString TestDir() { return Dir().path(); }
+
+QString FreshPath(const QString &name) {
+    static int counter = 0;
+    const QString folder = Dir().path() + QStringLiteral("/case%1").arg(++counter);
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+bool HaveReportMaker() { return !qEnvironmentVariableIsEmpty("KILN_MAKE_REPORT"); }
+
+bool MakeReport(const QString &path, const QStringList &extraArgs) {
+    if (!HaveReportMaker())
+        return false;
+    QProcess p;
+    p.start(qEnvironmentVariable("KILN_MAKE_REPORT"), QStringList{QStringLiteral("--out"), path} + extraArgs);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void WriteSqlReport(const QString &path, const QList<FixtureRow> &rows, int version) {
+    SqliteConnection db = OpenConnection(path);
+    ExecStatements(db.get(),
+                   "CREATE TABLE struct_drive_table (ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER INTEGER, "
+                   "IS_DELETED INTEGER, F_NAME TEXT, F_SIZE INTEGER, F_ATTR INTEGER, F_CREATE TEXT, "
+                   "F_UPDATE TEXT, F_ACCESS TEXT, F_FLAGS INTEGER, F_CHILDREN_SIZE INTEGER);"
+                   "CREATE TABLE information (field_Name TEXT, value);");
+    ExecStatements(db.get(), QByteArray("INSERT INTO information VALUES ('version', ") +
+                                 QByteArray::number(version) + ");");
+    SqliteStatement st = Prepare(db.get(),
+                                 "INSERT INTO struct_drive_table VALUES (?, ?, ?, ?, ?, ?, 32, "
+                                 "'2013-10-21 14:05:09', '21.10.2013 14:05:09', '2013-10-22 00:00:00', 0, ?);");
+    for (const FixtureRow &r : rows) {
+        sqlite3_bind_int64(st.get(), 1, r.id);
+        sqlite3_bind_int64(st.get(), 2, r.parent);
+        sqlite3_bind_int(st.get(), 3, r.folder ? 1 : 0);
+        sqlite3_bind_int(st.get(), 4, r.deleted ? 1 : 0);
+        BindText(st.get(), 5, r.name);
+        sqlite3_bind_int64(st.get(), 6, r.size);
+        sqlite3_bind_int64(st.get(), 7, r.childrenSize);
+        CheckResult(sqlite3_step(st.get()), db.get());
+        sqlite3_reset(st.get());
+    }
+}
+
+MessageCapture::MessageCapture() {
+    m_previous = SetAppMessageHook(
+        [this](const QString &text, AppMsgKind kind) { messages.append(qMakePair(text, kind)); });
+}
+
+MessageCapture::~MessageCapture() { SetAppMessageHook(m_previous); }
+
+QStringList MessageCapture::Texts() const {
+    QStringList texts;
+    for (const auto &m : messages)
+        texts << m.first;
+    return texts;
+}
+
+class BusyWindowWatch::Filter : public QObject {
+public:
+    explicit Filter(BusyWindowWatch *owner) : m_owner(owner) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show)
+            if (auto *form = qobject_cast<TWaitForm *>(watched))
+                m_owner->shownTexts << form->Text();
+        return false;
+    }
+
+private:
+    BusyWindowWatch *m_owner;
+};
+
+BusyWindowWatch::BusyWindowWatch() : m_filter(new Filter(this)) { qApp->installEventFilter(m_filter); }
+
+BusyWindowWatch::~BusyWindowWatch() {
+    qApp->removeEventFilter(m_filter);
+    delete m_filter;
+}
+
+bool WaitFor(const std::function<bool()> &pred, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void ClearSettings() {
+    QSettings settings(QStringLiteral("Veskworks"), QStringLiteral("KilnViewer"));
+    settings.clear();
+    settings.sync();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Shared set-up of the main-window tests: one application object, settings
+// and XDG folders in a temporary directory, captured message dialogs, and
+// reports made by the sample generator or by a few lines of SQL.
+#include "app/AppDialogs.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TMainForm;
+
+// The temporary folder of this test run.
+QString TestDir();
+// A fresh path inside it for a file called name.
+QString FreshPath(const QString &name);
+
+// Runs kiln-make-report; false (and the test should skip) when it is not at hand.
+bool MakeReport(const QString &path, const QStringList &extraArgs = {});
+bool HaveReportMaker();
+
+struct FixtureRow {
+    qint64 id;
+    qint64 parent;
+    bool folder;
+    QString name;
+    qint64 size;
+    bool deleted = false;
+    qint64 childrenSize = 0;
+};
+// A report database with exactly these rows.
+void WriteSqlReport(const QString &path, const QList<FixtureRow> &rows, int version = 1);
+
+// Message dialogs recorded instead of shown, for the life of the object.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    QList<QPair<QString, AppMsgKind>> messages;
+    QStringList Texts() const;
+
+private:
+    AppMessageHook m_previous;
+};
+
+// Counts busy windows that are shown, with the text each had at the time.
+class BusyWindowWatch {
+public:
+    BusyWindowWatch();
+    ~BusyWindowWatch();
+    QStringList shownTexts;
+
+private:
+    class Filter;
+    Filter *m_filter;
+};
+
+// Processes events until pred holds or timeoutMs has passed.
+bool WaitFor(const std::function<bool()> &pred, int timeoutMs = 10000);
+
+// Removes the settings so that a test starts without a stored layout or path.
+void ClearSettings();

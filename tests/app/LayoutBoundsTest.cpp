@@ -1,0 +1,86 @@
+#include "app/LayoutBounds.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QSize kScreen(1920, 1080);
+
+StoredLayout Valid() {
+    StoredLayout s;
+    s.width = 1000;
+    s.height = 700;
+    s.top = 50;
+    s.left = 60;
+    s.infoHeight = 150;
+    s.splitterLeft = 300;
+    return s;
+}
+} // namespace
+
+TEST(LayoutBounds, ValuesInsideTheirBoundsAreApplied) {
+    AppliedLayout a = BoundLayout(Valid(), kScreen);
+    EXPECT_EQ(a.width, 1000);
+    EXPECT_EQ(a.height, 700);
+    EXPECT_EQ(a.top, 50);
+    EXPECT_EQ(a.left, 60);
+    EXPECT_EQ(a.infoHeight, 150);
+    EXPECT_EQ(a.folderWidth, 300);
+    EXPECT_FALSE(a.maximize);
+}
+
+TEST(LayoutBounds, EachValueAtItsEdges) {
+    struct Case {
+        const char *what;
+        void (*set)(StoredLayout &);
+        int AppliedLayout::*field;
+        int expected;
+    };
+    const Case cases[] = {
+        {"width 200", [](StoredLayout &s) { s.width = 200; }, &AppliedLayout::width, 700},
+        {"width 201", [](StoredLayout &s) { s.width = 201; }, &AppliedLayout::width, 201},
+        {"width = screen", [](StoredLayout &s) { s.width = 1920; }, &AppliedLayout::width, 700},
+        {"width < screen", [](StoredLayout &s) { s.width = 1919; }, &AppliedLayout::width, 1919},
+        {"height 100", [](StoredLayout &s) { s.height = 100; }, &AppliedLayout::height, 600},
+        {"height = screen", [](StoredLayout &s) { s.height = 1080; }, &AppliedLayout::height, 600},
+        {"height 101", [](StoredLayout &s) { s.height = 101; }, &AppliedLayout::height, 101},
+        {"top = screen height", [](StoredLayout &s) { s.top = 1080; }, &AppliedLayout::top, 1080},
+        {"top beyond", [](StoredLayout &s) { s.top = 1081; }, &AppliedLayout::top, 0},
+        {"top negative", [](StoredLayout &s) { s.top = -1; }, &AppliedLayout::top, 0},
+        {"top 0", [](StoredLayout &s) { s.top = 0; }, &AppliedLayout::top, 0},
+        {"left = screen width", [](StoredLayout &s) { s.left = 1920; }, &AppliedLayout::left, 1920},
+        {"left beyond", [](StoredLayout &s) { s.left = 1921; }, &AppliedLayout::left, 0},
+        {"info 20", [](StoredLayout &s) { s.infoHeight = 20; }, &AppliedLayout::infoHeight, 100},
+        {"info 21", [](StoredLayout &s) { s.infoHeight = 21; }, &AppliedLayout::infoHeight, 21},
+        {"info = window height", [](StoredLayout &s) { s.infoHeight = 700; }, &AppliedLayout::infoHeight, 700},
+        {"info > window height", [](StoredLayout &s) { s.infoHeight = 701; }, &AppliedLayout::infoHeight, 100},
+        {"folder 20", [](StoredLayout &s) { s.splitterLeft = 20; }, &AppliedLayout::folderWidth, 100},
+        {"folder = window width", [](StoredLayout &s) { s.splitterLeft = 1000; }, &AppliedLayout::folderWidth, 1000},
+        {"folder > window width", [](StoredLayout &s) { s.splitterLeft = 1001; }, &AppliedLayout::folderWidth, 100},
+    };
+    for (const Case &c : cases) {
+        StoredLayout s = Valid();
+        c.set(s);
+        EXPECT_EQ(BoundLayout(s, kScreen).*c.field, c.expected) << c.what;
+    }
+}
+
+TEST(LayoutBounds, PanelBoundsUseTheAppliedWindowSize) {
+    // The stored width is out of range, so the window gets 700 and a folder
+    // pane of 800 no longer fits; the same for the height and the panel.
+    StoredLayout s = Valid();
+    s.width = 5000;
+    s.splitterLeft = 800;
+    s.height = 50;
+    s.infoHeight = 599;
+    AppliedLayout a = BoundLayout(s, kScreen);
+    EXPECT_EQ(a.width, 700);
+    EXPECT_EQ(a.folderWidth, 100);
+    EXPECT_EQ(a.height, 600);
+    EXPECT_EQ(a.infoHeight, 599);
+}
+
+TEST(LayoutBounds, FullScreenAsksForMaximizing) {
+    StoredLayout s = Valid();
+    s.fullScreen = true;
+    EXPECT_TRUE(BoundLayout(s, kScreen).maximize);
+}

@@ -1,0 +1,203 @@
+// The open command and the checks of a chosen report; closing a report.
+#include "AppTestSupport.h"
+
+#include "app/Main.h"
+#include "browse/uDirectoryList.h"
+#include "platform/CheckTreeView.h"
+#include "platform/uRegEdit.h"
+#include "report/ExecStatements.h"
+#include "report/SqliteHandles.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kAlreadyOpen = QStringLiteral("Выбран уже запущенный отчет.");
+const QString kVersionWarning =
+    QStringLiteral("Версия программы не соответствует версии \rотчета. Возможны проблемы совместимости.");
+
+// Opens path with the open command of w and waits for the new root; a
+// rejected choice is known at once, so only a short wait is spent on it.
+bool OpenWithCommand(TMainForm &w, const QString &path, bool expectOpened = true) {
+    TDirectoryList *oldRoot = w.ReportRoot();
+    w.ChooseReportFile = [path] { return path; };
+    w.tb_OpenBaseClick();
+    return WaitFor([&] { return w.ReportRoot() != nullptr && w.ReportRoot() != oldRoot; },
+                   expectOpened ? 10000 : 300);
+}
+
+QByteArray FileHead(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
+}
+
+} // namespace
+
+TEST(OpenReport, TheOpenReportChosenAgainChangesNothing) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("a.veskrep"));
+    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("100")}))
+        GTEST_SKIP() << "kiln-make-report is not at hand";
+    TMainForm w(path);
+    ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
+    TDirectoryList *root = w.ReportRoot();
+    sqlite3 *db = w.MainConnection();
+
+    MessageCapture messages;
+    EXPECT_FALSE(OpenWithCommand(w, path, false));
+    EXPECT_EQ(messages.Texts(), QStringList{kAlreadyOpen});
+    EXPECT_EQ(messages.messages.value(0).second, AppMsgKind::Error);
+    EXPECT_EQ(w.ReportRoot(), root);
+    EXPECT_EQ(w.MainConnection(), db);
+}
+
+TEST(OpenReport, AnotherReportReplacesTheOpenOneAndIsRemembered) {
+    ClearSettings();
+    const QString first = FreshPath(QStringLiteral("first.veskrep"));
+    const QString second = FreshPath(QStringLiteral("second.veskrep"));
+    if (!MakeReport(first, {QStringLiteral("--rows"), QStringLiteral("100")}) ||
+        !MakeReport(second, {QStringLiteral("--rows"), QStringLiteral("120"), QStringLiteral("--seed"),
+                             QStringLiteral("7")}))
+        GTEST_SKIP() << "kiln-make-report is not at hand";
+    TMainForm w(first);
+    ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
+    MessageCapture messages;
+    BusyWindowWatch busy;
+    ASSERT_TRUE(OpenWithCommand(w, second));
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(ReadBaseName(), second);
+    EXPECT_EQ(w.CurrentReportPath(), second);
+    ASSERT_FALSE(busy.shownTexts.isEmpty());
+    EXPECT_TRUE(busy.shownTexts.constFirst().startsWith(QStringLiteral("Подготовка отчета. Пожалуйста подождите. ")));
+    CheckNode *root = w.FolderTree().FirstChild(nullptr);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(w.FolderTree().NextSibling(root), nullptr);
+    EXPECT_EQ(w.tv_FolderTree->OnGetText(root, 0), QStringLiteral("second.veskrep"));
+}
+
+TEST(OpenReport, CancelledDialogKeepsTheOpenReport) {
+    ClearSettings();
+    TMainForm w(QString{});
+    MessageCapture messages;
+    w.ChooseReportFile = [] { return QString(); };
+    w.tb_OpenBaseClick();
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(w.ReportRoot(), nullptr);
+}
+
+TEST(OpenReport, RejectedChoiceShowsItsMessageAndKeepsTheOpenReport) {
+    ClearSettings();
+    const QString good = FreshPath(QStringLiteral("good.veskrep"));
+    if (!MakeReport(good, {QStringLiteral("--rows"), QStringLiteral("50")}))
+        GTEST_SKIP() << "kiln-make-report is not at hand";
+    TMainForm w(good);
+    ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
+    TDirectoryList *root = w.ReportRoot();
+    MessageCapture messages;
+    EXPECT_FALSE(OpenWithCommand(w, FreshPath(QStringLiteral("missing.veskrep")), false));
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно открыть файл с отчетом!")});
+    EXPECT_EQ(w.ReportRoot(), root);
+    EXPECT_EQ(w.CurrentReportPath(), good);
+    EXPECT_EQ(ReadBaseName(), good);
+}
+
+TEST(OpenReport, VersionTwoReportOpensAfterTheWarning) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("v2.veskrep"));
+    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("80"), QStringLiteral("--version"),
+                           QStringLiteral("2")}))
+        GTEST_SKIP() << "kiln-make-report is not at hand";
+    TMainForm w(QString{});
+    MessageCapture messages;
+    ASSERT_TRUE(OpenWithCommand(w, path));
+    EXPECT_EQ(messages.Texts(), QStringList{kVersionWarning});
+    EXPECT_EQ(messages.messages.value(0).second, AppMsgKind::Warning);
+    EXPECT_NE(w.MainConnection(), nullptr);
+    // The window's own start-up news, still queued when the command ran,
+    // must not build a second root over the new one.
+    CheckTree &tree = w.FolderTree();
+    CheckNode *root = tree.FirstChild(nullptr);
+    EXPECT_EQ(tree.NextSibling(root), nullptr);
+    EXPECT_EQ(RecordOfNode(tree, root), w.ReportRoot());
+}
+
+TEST(OpenReport, CompressedReportIsInflatedOnce) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("packed.veskrep"));
+    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("200"), QStringLiteral("--compress")}))
+        GTEST_SKIP() << "kiln-make-report is not at hand";
+    ASSERT_NE(FileHead(path), QByteArray("SQLite format 3\0", 16));
+    const QString inflateText = QStringLiteral("Извлечение отчета.");
+    {
+        TMainForm w(QString{});
+        MessageCapture messages;
+        BusyWindowWatch busy;
+        ASSERT_TRUE(OpenWithCommand(w, path));
+        EXPECT_TRUE(messages.messages.isEmpty());
+        EXPECT_EQ(busy.shownTexts.count(inflateText), 1);
+        EXPECT_FALSE(w.InflationFailed());
+        EXPECT_EQ(FileHead(path), QByteArray("SQLite format 3\0", 16));
+        EXPECT_GT(w.FolderTree().ChildCount(w.FolderTree().FirstChild(nullptr)), 0);
+        w.close();
+    }
+    // The second opening finds a plain database: no inflation window.
+    TMainForm w(QString{});
+    BusyWindowWatch busy;
+    ASSERT_TRUE(OpenWithCommand(w, path));
+    EXPECT_EQ(busy.shownTexts.count(inflateText), 0);
+}
+
+TEST(OpenReport, FailingCommitOnCloseIsShownBeforeTheReportCloses) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("locked.veskrep"));
+    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("60")}))
+        GTEST_SKIP() << "kiln-make-report is not at hand";
+    TMainForm w(path);
+    ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
+    // A mark written in this session, not committed yet.
+    ExecStatements(w.MainConnection(),
+                   "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent) "
+                   "VALUES (-1, 1, 1, 0);");
+    // Another reader keeps the file from being written: the commit fails.
+    SqliteConnection reader = OpenConnection(path);
+    ExecStatements(reader.get(), "BEGIN TRANSACTION;");
+    SqliteStatement read = Prepare(reader.get(), "SELECT count(*) FROM struct_drive_table;");
+    ASSERT_EQ(sqlite3_step(read.get()), SQLITE_ROW);
+
+    MessageCapture messages;
+    QStringList seenWhenShown;
+    SetAppMessageHook([&](const QString &text, AppMsgKind kind) {
+        messages.messages.append(qMakePair(text, kind));
+        // The report is still open while the user reads the message.
+        seenWhenShown << (w.ReportRoot() ? QStringLiteral("open") : QStringLiteral("closed"));
+    });
+    w.CloseReport();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].first.startsWith(QStringLiteral("SQLite3 Error 5"))) << messages.messages[0].first.toStdString();
+    EXPECT_EQ(messages.messages[0].second, AppMsgKind::Error);
+    EXPECT_EQ(seenWhenShown, QStringList{QStringLiteral("open")});
+    EXPECT_EQ(w.ReportRoot(), nullptr);
+    EXPECT_EQ(w.MainConnection(), nullptr);
+}
+
+TEST(OpenReport, SuccessfulCloseCommitsTheMarks) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("kept.veskrep"));
+    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("60")}))
+        GTEST_SKIP() << "kiln-make-report is not at hand";
+    {
+        TMainForm w(path);
+        ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
+        ExecStatements(w.MainConnection(),
+                       "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent) "
+                       "VALUES (-1, 1, 1, 0);");
+        MessageCapture messages;
+        w.close();
+        EXPECT_TRUE(messages.messages.isEmpty());
+    }
+    SqliteConnection db = OpenConnection(path);
+    SqliteStatement st = Prepare(db.get(), "SELECT checked FROM check_and_comment_map WHERE fileID = -1;");
+    ASSERT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st.get(), 0), 1);
+}

@@ -1,0 +1,171 @@
+// Start-up of the main window: without a report, with an accepted one, with
+// a rejected one; the stored layout.
+#include "AppTestSupport.h"
+
+#include "app/AppVersion.h"
+#include "app/Main.h"
+#include "app/uLang_Constants.h"
+#include "browse/uDirectoryList.h"
+#include "platform/CheckTreeView.h"
+#include "platform/uRegEdit.h"
+#include "report/SqliteHandles.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What a fully set-up window shows whether or not a report was opened.
+void ExpectSetUp(TMainForm &w) {
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kiln Viewer"));
+    EXPECT_EQ(w.tb_OpenBase->toolTip(), QStringLiteral("Открыть файл с отчетом"));
+    EXPECT_EQ(w.tb_SaveButton->toolTip(), QStringLiteral("Сохранить изменения"));
+    EXPECT_EQ(w.tb_ExportBase->toolTip(), QStringLiteral("Подготовить результаты к отправке"));
+    EXPECT_EQ(w.tb_Prev->toolTip(), QStringLiteral("Назад"));
+    EXPECT_EQ(w.tb_Next->toolTip(), QStringLiteral("Вперед"));
+    EXPECT_EQ(w.tb_Up->toolTip(), QStringLiteral("Вверх"));
+    EXPECT_EQ(w.tb_FastSearch->toolTip(), QStringLiteral("Поиск по названию"));
+    EXPECT_EQ(w.tb_FullSearch->toolTip(), QStringLiteral("Поиск"));
+    EXPECT_EQ(w.edit_Search->toolTip(), QStringLiteral("Введите имя файла"));
+    EXPECT_EQ(w.mem_Comments->property("hint").toString(),
+              QStringLiteral("Вы можете написать сюда дополнительные\rкоментарии к файлу"));
+    EXPECT_EQ(w.lbl_TxtSize->text(), QStringLiteral("Размер: "));
+    EXPECT_EQ(w.lbl_KByte->text(), QStringLiteral(" KB"));
+    EXPECT_EQ(w.btn_MoreResults->text(), QStringLiteral("Еще результаты..."));
+    EXPECT_EQ(w.pc_Information->tabText(0), QStringLiteral("Информация"));
+    EXPECT_EQ(w.pc_Information->tabText(1), QStringLiteral("Статистика"));
+    EXPECT_EQ(w.pc_Information->tabText(2), QStringLiteral("О программе"));
+    EXPECT_FALSE(w.pc_Information->isTabEnabled(1));
+    EXPECT_EQ(w.pc_Information->currentWidget(), w.ts_Information);
+    EXPECT_EQ(w.mem_Comments->toPlainText(), QStringLiteral("Ваши коментарии к файлу"));
+    EXPECT_EQ(w.lbl_ProdInfo->text(), QStringLiteral("Kiln Viewer"));
+    EXPECT_EQ(w.lbl_VerInfo->text(), ProductVersion());
+    EXPECT_FALSE(w.lbl_VerInfo->text().isEmpty());
+    EXPECT_TRUE(w.lbl_HolderInfo->text().startsWith(QStringLiteral("© Veskworks, 2014–")));
+    EXPECT_FALSE(w.tb_Prev->isEnabled());
+    EXPECT_FALSE(w.tb_Next->isEnabled());
+    EXPECT_FALSE(w.gb_MoreResults->isVisibleTo(&w));
+    EXPECT_FALSE(w.mem_AdditionalInfo->isVisibleTo(w.ts_About));
+    EXPECT_FALSE(w.im_Logo->isVisibleTo(w.ts_About));
+    EXPECT_EQ(w.ResultPageLimit(), 1000);
+    EXPECT_NE(w.IconsImList(), nullptr);
+}
+
+QSet<QString> SchemaNames(const QString &path) {
+    SqliteConnection db = OpenConnection(path);
+    SqliteStatement st = Prepare(db.get(), "SELECT name FROM sqlite_master;");
+    QSet<QString> names;
+    while (st && sqlite3_step(st.get()) == SQLITE_ROW)
+        names.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 0))));
+    return names;
+}
+
+} // namespace
+
+TEST(StartUp, WithoutArgumentSetsUpAnEmptyWindow) {
+    ClearSettings();
+    MessageCapture messages;
+    BusyWindowWatch busy;
+    TMainForm w(QString{});
+    WaitFor([] { return false; }, 100); // the posted end of preparation has been handled
+    ExpectSetUp(w);
+    EXPECT_TRUE(busy.shownTexts.isEmpty());
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(ReadBaseName(), QString());
+    EXPECT_EQ(w.FolderTree().FirstChild(nullptr), nullptr);
+    EXPECT_EQ(w.MainConnection(), nullptr);
+    // No stored layout: the initial bounds.
+    EXPECT_EQ(w.size(), QSize(1430, 815));
+    EXPECT_EQ(w.pos(), QPoint(97, 104));
+    EXPECT_EQ(w.gb_FoldersTree->width(), 361);
+    EXPECT_EQ(w.tv_FilesTree->Tag, 1);
+    EXPECT_EQ(w.tv_FolderTree->Tag, 0);
+}
+
+TEST(StartUp, AcceptedReportIsPreparedAndShown) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("disk1.veskrep"));
+    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("300")}))
+        GTEST_SKIP() << "kiln-make-report is not at hand";
+    MessageCapture messages;
+    BusyWindowWatch busy;
+    TMainForm w(path);
+    ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
+    ExpectSetUp(w);
+    EXPECT_TRUE(messages.messages.isEmpty());
+    ASSERT_FALSE(busy.shownTexts.isEmpty());
+    EXPECT_EQ(busy.shownTexts.constFirst().left(18), QStringLiteral("Извлечение отчета."));
+    EXPECT_EQ(ReadBaseName(), path);
+    EXPECT_NE(w.MainConnection(), nullptr);
+    EXPECT_TRUE(sqlite3_get_autocommit(w.MainConnection()) == 0) << "inside a transaction";
+
+    const QSet<QString> names = SchemaNames(path);
+    for (const char *name : {"idInd", "pidInd", "delInd", "foldInd", "sizeInd", "createInd", "updateInd",
+                             "pIDAndIsFoldInd", "id_parAndCheckIndex", "check_and_comment_map"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+
+    CheckTree &tree = w.FolderTree();
+    CheckNode *root = tree.FirstChild(nullptr);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(tree.NextSibling(root), nullptr);
+    EXPECT_EQ(w.tv_FolderTree->OnGetText(root, 0), QStringLiteral("disk1.veskrep"));
+    EXPECT_EQ(RecordOfNode(tree, root)->id, -1);
+    EXPECT_TRUE(tree.IsExpanded(root));
+    EXPECT_GT(tree.ChildCount(root), 0) << "the top level is loaded";
+}
+
+TEST(StartUp, RejectedReportLeavesAFullySetUpEmptyWindow) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("notes.veskrep"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a report at all");
+    }
+    MessageCapture messages;
+    BusyWindowWatch busy;
+    TMainForm w(path);
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно открыть файл с отчетом!")});
+    EXPECT_EQ(messages.messages.value(0).second, AppMsgKind::Error);
+    ExpectSetUp(w);
+    EXPECT_EQ(w.FolderTree().FirstChild(nullptr), nullptr);
+    EXPECT_EQ(w.MainConnection(), nullptr);
+    EXPECT_EQ(ReadBaseName(), QString());
+    // Only the inflation attempt's own window may have been shown.
+    for (const QString &text : busy.shownTexts)
+        EXPECT_EQ(text, QStringLiteral("Извлечение отчета."));
+}
+
+TEST(StartUp, LayoutIsStoredOnCloseAndRestoredWithinBounds) {
+    ClearSettings();
+    {
+        TMainForm w(QString{});
+        // The offscreen screen is 800 x 600.
+        w.resize(640, 480);
+        w.move(40, 30);
+        w.close();
+    }
+    std::optional<LayoutRecord> stored = ReadLayout();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Width, 640);
+    EXPECT_EQ(stored->Height, 480);
+    EXPECT_EQ(stored->Left, 40);
+    EXPECT_EQ(stored->Top, 30);
+    EXPECT_FALSE(stored->Maximized);
+
+    // Out-of-range values fall back to their defaults on the next start.
+    WriteLayout(200, 480, 30, 40, 20, 5000, false);
+    TMainForm w(QString{});
+    EXPECT_EQ(w.width(), 700);
+    EXPECT_EQ(w.height(), 480);
+    EXPECT_EQ(w.gb_InfoGroupBox->height(), 100);
+    EXPECT_EQ(w.gb_FoldersTree->width(), 100);
+}
