@@ -150,32 +150,46 @@ void TMainForm::WireTreeCallbacks() {
         allowed = true;
     };
 
-    tv_FolderTree->OnGetText = [this](CheckNode *node, int) {
-        QString text;
-        RunGuarded([&] { text = tv_FolderTreeGetText(node); });
-        return text;
+    // Paint-time callbacks never raise and never open a dialog in the middle
+    // of a repaint: a cell that cannot be read says "Error", an image is left out.
+    const QString errorText = QStringLiteral("Error");
+    tv_FolderTree->OnGetText = [this, errorText](CheckNode *node, int) {
+        try {
+            return tv_FolderTreeGetText(node);
+        } catch (...) {
+            return errorText;
+        }
     };
-    tv_FilesTree->OnGetText = [this](CheckNode *node, int column) {
-        QString text;
-        RunGuarded([&] { text = tv_FilesTreeGetText(node, column); });
-        return text;
+    tv_FilesTree->OnGetText = [this, errorText](CheckNode *node, int column) {
+        try {
+            return tv_FilesTreeGetText(node, column);
+        } catch (...) {
+            return errorText;
+        }
     };
     tv_FolderTree->OnGetImageIndex = [this](CheckNode *node, int) {
-        int index = -1;
-        RunGuarded([&] { index = tv_FolderTreeGetImageIndex(node); });
-        return index;
+        try {
+            return tv_FolderTreeGetImageIndex(node);
+        } catch (...) {
+            return -1;
+        }
     };
     tv_FilesTree->OnGetImageIndex = [this](CheckNode *node, int column) {
-        int index = -1;
-        RunGuarded([&] { index = tv_FilesTreeGetImageIndex(node, column); });
-        return index;
+        try {
+            return tv_FilesTreeGetImageIndex(node, column);
+        } catch (...) {
+            return -1;
+        }
     };
     tv_FilesTree->OnHeaderClick = [this](int column, Qt::MouseButton button) {
         RunGuarded([&] { tv_FilesTreeHeaderClick(column, button); });
     };
     for (CheckTreeView *view : {tv_FolderTree, tv_FilesTree}) {
         view->OnAfterItemPaint = [this, view](QPainter &painter, const QRect &rect, CheckNode *node) {
-            RunGuarded([&] { tv_FolderTreeAfterItemPaint(view, painter, rect, node); });
+            try {
+                tv_FolderTreeAfterItemPaint(view, painter, rect, node);
+            } catch (...) {
+            }
         };
     }
 

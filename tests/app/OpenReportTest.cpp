@@ -148,6 +148,29 @@ TEST(OpenReport, CompressedReportIsInflatedOnce) {
     EXPECT_EQ(busy.shownTexts.count(inflateText), 0);
 }
 
+TEST(OpenReport, CompressedDataThatIsNoReportIsRejectedAndTheFileKept) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("junk.veskrep"));
+    // A valid zlib stream (qCompress puts a 4-byte length before it) of text.
+    const QByteArray packed = qCompress(QByteArray("no database in here, only words. ").repeated(200)).mid(4);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(packed);
+    }
+    TMainForm w(QString{});
+    MessageCapture messages;
+    BusyWindowWatch busy;
+    EXPECT_FALSE(OpenWithCommand(w, path, false));
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно открыть файл с отчетом!")});
+    EXPECT_EQ(busy.shownTexts, QStringList{QStringLiteral("Извлечение отчета.")});
+    EXPECT_TRUE(w.InflationFailed());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), packed) << "the user's file is left as it was";
+    EXPECT_EQ(w.ReportRoot(), nullptr);
+}
+
 TEST(OpenReport, FailingCommitOnCloseIsShownBeforeTheReportCloses) {
     ClearSettings();
     const QString path = FreshPath(QStringLiteral("locked.veskrep"));

@@ -101,7 +101,12 @@ TEST(StartUp, AcceptedReportIsPreparedAndShown) {
     ExpectSetUp(w);
     EXPECT_TRUE(messages.messages.isEmpty());
     ASSERT_FALSE(busy.shownTexts.isEmpty());
-    EXPECT_EQ(busy.shownTexts.constFirst().left(18), QStringLiteral("Извлечение отчета."));
+    // Handed out with the start-up text; the worker may change it before the
+    // window is first painted.
+    const QString first = busy.shownTexts.constFirst();
+    EXPECT_TRUE(first == QStringLiteral("Извлечение отчета.") ||
+                first.startsWith(QStringLiteral("Подготовка отчета. Пожалуйста подождите. ")))
+        << first.toStdString();
     EXPECT_EQ(ReadBaseName(), path);
     EXPECT_NE(w.MainConnection(), nullptr);
     EXPECT_TRUE(sqlite3_get_autocommit(w.MainConnection()) == 0) << "inside a transaction";
