@@ -1,5 +1,5 @@
 // Preparing a report: the viewer's eight indexes, its marks table and that
-// table's index, beside the same statements run bare in one transaction.
+// table's two indexes, beside the same statements run bare in one transaction.
 #include "bench/BenchReport.h"
 #include "bench/FloorRatio.h"
 #include "report/utLoadThread.h"
@@ -62,8 +62,8 @@ void BM_PrepareReport(benchmark::State &state) {
             floorSeconds = TimeIt(runFloor);
             opSeconds = TimeIt(runOp);
         }
-        // Two tables of the producer, eight indexes, the marks table and its index.
-        if (!prepared || !bare || texts != 9 || SchemaObjects(op) != 12 || SchemaObjects(floor) != 12) {
+        // Two tables of the producer, eight indexes, the marks table and its two indexes.
+        if (!prepared || !bare || texts != 9 || SchemaObjects(op) != 13 || SchemaObjects(floor) != 13) {
             state.SkipWithError("the preparation did not build every object");
             break;
         }

@@ -1,9 +1,6 @@
 // Reading one item's comment.
 #include "report/uCheckHelper.h"
 
-#include "report/SqliteHandles.h"
-#include "report/TextConvert.h"
-
 #include <algorithm>
 
 namespace {
@@ -17,12 +14,9 @@ bool HasVisibleText(const QString &text) {
 } // namespace
 
 bool ReadComment(sqlite3 *db, qint64 id, QString &comment) {
-    SqliteStatement st = Prepare(
-        db, QString::asprintf("SELECT comment FROM check_and_comment_map WHERE (fileId = %lld );",
-                                 static_cast<long long>(id))
-                .toUtf8().constData());
-    if (!st || sqlite3_step(st.get()) != SQLITE_ROW)
+    // Without a connection there is nothing to read, and the helper of the
+    // open report stays bound to its own.
+    if (!db || !SharedCheckHelper(db).LookupComment(id, comment))
         return false;
-    comment = ColumnText(st.get(), 0);
     return HasVisibleText(comment);
 }

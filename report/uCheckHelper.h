@@ -3,11 +3,15 @@
 // the operations on check_and_comment_map. Identifiers are 64-bit throughout.
 #include "platform/CheckState.h"
 
+#include "report/SqliteHandles.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
-struct sqlite3;
+#include <array>
+#include <cstddef>
+#include <vector>
 
 // Stored mark: 0 unticked, 1 ticked, 2 partly ticked.
 int CheckStateToMark(CheckState state);
@@ -16,11 +20,15 @@ CheckState MarkToCheckState(int mark);
 class TCheck_Helper {
 public:
     explicit TCheck_Helper(sqlite3 *db);
+    TCheck_Helper(const TCheck_Helper &) = delete;
+    TCheck_Helper &operator=(const TCheck_Helper &) = delete;
 
     sqlite3 *connection() const { return m_db; }
 
-    // Every method compiles its statement, steps it and finalizes it before
-    // returning. A statement that fails answers as if no row came back.
+    // Statements are compiled on first use and kept until the helper goes;
+    // every use resets them, on every path, so none is left holding a read
+    // lock. A statement whose step failed is compiled anew next time. A
+    // statement that fails answers as if no row came back.
     bool LookupMark(qint64 id, CheckState &mark, CheckState &tickedAsWhole) const;
     void StoreMark(CheckState state, qint64 id);
     // Gives a whole mark to every marks row below id; raises ESQLite3.
@@ -32,6 +40,9 @@ public:
     bool HasPartlyTickedChild(qint64 id) const;
     bool HasChildWithoutMark(qint64 id) const;
     bool IsTickedAsWhole(qint64 id) const;
+    // The item's comment column (NULL reads as empty); false without a row,
+    // and comment is then left as passed.
+    bool LookupComment(qint64 id, QString &comment) const;
 
     static constexpr const char *kUntickedChildText =
         "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 0) LIMIT 1;";
@@ -65,10 +76,46 @@ public:
     static constexpr const char *kRootTickedChildText =
         "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 1 AND fileID <> -1) LIMIT 1;";
 
+    static constexpr const char *kCommentText =
+        "SELECT comment FROM check_and_comment_map WHERE (fileId = ? );";
+    // The downward pass's update: 1 = the mark, 2 = the parent.
+    static constexpr const char *kDownwardUpdateText =
+        "UPDATE check_and_comment_map SET checked = ? WHERE (id_parent = ?);";
+
+    // Levels of the downward pass that keep their child statement between
+    // passes; deeper levels (only long chains of damaged rows reach them)
+    // compile their own for the pass.
+    static constexpr std::size_t kKeptChildLevels = 256;
+
 private:
-    bool HasRow(const char *sql, qint64 id) const;
+    enum Text : std::size_t {
+        UntickedChild,
+        TickedChild,
+        RootUntickedChild,
+        RootTickedChild,
+        TickedAsWhole,
+        ChildWithoutMark,
+        PartlyTickedChild,
+        LookupMarkRow,
+        UpdateMark,
+        InsertMark,
+        Parent,
+        CommentRow,
+        DownwardUpdate,
+        TextCount
+    };
+
+    // The kept statement of the text, compiled when it is not yet; empty
+    // when it does not compile.
+    SqliteStatement &Compiled(Text text) const;
+    bool HasRow(Text text, qint64 id) const;
+    // Runs the downward update; raises ESQLite3.
+    void UpdateChildRows(int mark, qint64 parent);
 
     sqlite3 *m_db;
+    mutable std::array<SqliteStatement, TextCount> m_kept;
+    // The child rows statement of each level of the downward pass.
+    std::vector<SqliteStatement> m_childRows;
 };
 
 // The one helper of the open report: created on first use, re-created when

@@ -8,9 +8,11 @@ inline constexpr char kCreateMarksTableSql[] =
     "comment          TEXT,    checked          INTEGER, fileID           INTEGER, "
     "id_parent        INTEGER, flag             INTEGER, checkForFolder   INTEGER);";
 
-// The indexes the viewer adds, in the order they are created. The last one is
-// on the marks table and can only be created after it.
-inline constexpr int kIndexCount = 9;
+// The indexes the viewer adds, in the order they are created. The last two
+// are on the marks table and can only be created after it; the one on fileID
+// serves every lookup of one item's mark or comment, which would otherwise
+// scan the whole marks table.
+inline constexpr int kIndexCount = 10;
 inline constexpr const char *kIndexSql[kIndexCount] = {
     "CREATE INDEX IF NOT EXISTS idInd ON struct_drive_table(ID_FILE);",
     "CREATE INDEX IF NOT EXISTS pidInd ON struct_drive_table(ID_PARENT);",
@@ -21,6 +23,7 @@ inline constexpr const char *kIndexSql[kIndexCount] = {
     "CREATE INDEX IF NOT EXISTS updateInd ON struct_drive_table(F_UPDATE);",
     "CREATE INDEX IF NOT EXISTS pIDAndIsFoldInd ON struct_drive_table (ID_PARENT, IS_FOLDER DESC);",
     "CREATE INDEX IF NOT EXISTS id_parAndCheckIndex ON check_and_comment_map ( id_parent, checked);",
+    "CREATE INDEX IF NOT EXISTS fileIdInd ON check_and_comment_map(fileID);",
 };
 
 inline constexpr char kBeginTransactionSql[] = "BEGIN TRANSACTION;";

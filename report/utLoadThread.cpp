@@ -5,7 +5,7 @@
 #include "report/SqliteHandles.h"
 #include "report/uSQLiteFunc.h"
 
-const std::array<PreparationStep, 10> kPreparationSteps = {{
+const std::array<PreparationStep, 11> kPreparationSteps = {{
     {0, kIndexSql[0]},
     {12, kIndexSql[1]},
     {25, kIndexSql[2]},
@@ -16,6 +16,7 @@ const std::array<PreparationStep, 10> kPreparationSteps = {{
     {88, kIndexSql[7]},
     {-1, kCreateMarksTableSql},
     {-1, kIndexSql[8]},
+    {-1, kIndexSql[9]},
 }};
 
 QString PreparationCaption() {

@@ -11,8 +11,9 @@ struct PreparationStep {
     const char *sql;
 };
 
-// In order: the eight indexes on struct_drive_table, the marks table and its index.
-extern const std::array<PreparationStep, 10> kPreparationSteps;
+// In order: the eight indexes on struct_drive_table, the marks table and its
+// two indexes.
+extern const std::array<PreparationStep, 11> kPreparationSteps;
 
 // The busy text of the preparation without a percentage, with its trailing blank.
 QString PreparationCaption();

@@ -115,7 +115,10 @@ protected:
             [](unsigned, void *ctx, void *stmt, void *) {
                 static const QRegularExpression downward(
                     QStringLiteral("^UPDATE check_and_comment_map SET checked = \\d+ WHERE \\(id_parent = (-?\\d+)\\);"));
-                const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(stmt)));
+                // With its bound values, so each update names its parent.
+                char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
+                const QString sql = QString::fromUtf8(expanded);
+                sqlite3_free(expanded);
                 const QRegularExpressionMatch m = downward.match(sql);
                 if (m.hasMatch())
                     static_cast<QStringList *>(ctx)->append(m.captured(1));

@@ -55,7 +55,7 @@ TEST(PrepareReport, RunsEveryStepAndChangesNothingTheSecondTime) {
     EXPECT_TRUE(first.ok);
     EXPECT_EQ(first.texts, Texts({0, 12, 25, 37, 50, 63, 75, 88, 100}));
     const QStringList schema = Schema(path);
-    QStringList expected = {"check_and_comment_map", "createInd", "delInd", "foldInd", "idInd",
+    QStringList expected = {"check_and_comment_map", "createInd", "delInd", "fileIdInd", "foldInd", "idInd",
                             "id_parAndCheckIndex", "information", "pIDAndIsFoldInd", "pidInd",
                             "sizeInd", "struct_drive_table", "updateInd"};
     EXPECT_EQ(Names(schema), expected);
