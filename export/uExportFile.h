@@ -1,0 +1,25 @@
+#pragma once
+// A work file beside the export file: the export is built in it and it
+// replaces the export file only when complete, so a failed export never
+// leaves a half-written file under the export's name.
+#include <QString>
+
+class ExportWorkFile {
+public:
+    // Creates a unique file beside target holding a copy of target (when it
+    // exists, so that tables the export does not write are kept). Raises
+    // std::runtime_error when that cannot be done.
+    explicit ExportWorkFile(const QString &target);
+    ~ExportWorkFile(); // removes the work file unless it was committed
+    ExportWorkFile(const ExportWorkFile &) = delete;
+    ExportWorkFile &operator=(const ExportWorkFile &) = delete;
+
+    const QString &Path() const { return m_path; }
+    // Moves the work file over the target in one step; raises std::runtime_error.
+    void Commit();
+
+private:
+    QString m_target;
+    QString m_path;
+    bool m_committed = false;
+};

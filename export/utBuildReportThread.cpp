@@ -1,0 +1,24 @@
+#include "export/utBuildReportThread.h"
+
+#include "export/uExportDatabase.h"
+#include "platform/ufWaitForm.h"
+
+#include <exception>
+
+BuildReportThread::BuildReportThread(TWaitForm *busy, const QString &exportPath, const QString &reportPath,
+                                     QObject *mainWindow, std::shared_ptr<ExportOutcome> outcome)
+    : WorkerThread(busy), m_exportPath(exportPath), m_reportPath(reportPath),
+      m_mainWindow(mainWindow), m_outcome(outcome ? std::move(outcome) : std::make_shared<ExportOutcome>()) {}
+
+void BuildReportThread::Execute() {
+    try {
+        ExportReport(m_reportPath, m_exportPath);
+        m_outcome->succeeded = !m_reportPath.isEmpty();
+    } catch (const std::exception &e) {
+        m_outcome->errorText = QString::fromUtf8(e.what());
+        throw;
+    } catch (...) {
+        m_outcome->errorText = QStringLiteral("Unknown error");
+        throw;
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The export worker: builds the export file from the report through its own
+// connection while the main window shows the busy window.
+#include "platform/WorkerThread.h"
+
+#include <QString>
+#include <memory>
+
+class TWaitForm;
+
+// What the worker leaves for the handler that started it; written before the
+// close request, so it is complete when the busy window's modal phase ends.
+struct ExportOutcome {
+    bool succeeded = false;
+    QString errorText;
+};
+
+class BuildReportThread : public WorkerThread {
+    Q_OBJECT
+public:
+    // Created suspended; frees itself once it has run.
+    BuildReportThread(TWaitForm *busy, const QString &exportPath, const QString &reportPath, QObject *mainWindow,
+                      std::shared_ptr<ExportOutcome> outcome = {});
+
+protected:
+    void Execute() override;
+
+private:
+    QString m_exportPath;
+    QString m_reportPath;
+    QObject *m_mainWindow;
+    std::shared_ptr<ExportOutcome> m_outcome;
+};

@@ -1,0 +1,199 @@
+// Building the export file from a report, on temporary databases.
+#include "ExportFixture.h"
+
+#include "export/uExportDatabase.h"
+#include "export/uExportPaths.h"
+#include "report/ESQLite3.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char *kMarksInExport =
+    "SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder FROM check_and_comment_map ORDER BY id;";
+constexpr const char *kInformationInExport = "SELECT field_Name, value FROM information ORDER BY rowid;";
+
+QVariant I(qint64 v) { return QVariant(v); }
+QVariant T(const char *utf8) { return QVariant(QByteArray(utf8)); }
+QVariant T(const QByteArray &bytes) { return QVariant(bytes); }
+const QVariant Null;
+
+// What WriteMarkedReport's rows become: text exactly as stored, NULL
+// integers as 0, NULL comments still NULL.
+QList<DbRow> ExpectedMarks() {
+    return {
+        {I(1), Null, I(2), I(-1), I(0), I(0), I(0)},
+        {I(2), T("Важный файл"), I(1), I(10), I(-1), I(7), I(1)},
+        {I(5), T("\xF0\x9F\x98\x80 note \xF0\x9D\x84\x9E"), I(0), I(9000000000000000001LL), I(10), I(-5), I(0)},
+        {I(9), T("only a comment"), I(0), I(11), I(10), I(4294967296LL), I(0)},
+        {I(40), T(""), I(0), I(12), I(10), I(0), I(0)},
+        {I(4000000000LL), Null, I(1), I(4294963199LL), I(12), I(0), I(1)},
+    };
+}
+
+QList<DbRow> ExpectedInformation() {
+    return {
+        {T("version"), T("1")},
+        {T("Диск"), T("Том «C»")},
+        {T(""), T("")},
+        {T("ratio"), T("1.5")},
+        {T("raw"), T(QByteArray("AB\0C", 4))},
+    };
+}
+
+class ExportDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        report = dir.filePath(QStringLiteral("disk7.veskrep"));
+        exportPath = ExportPathFor(report);
+    }
+    QStringList Known() const { return {QStringLiteral("disk7.veskrep"), QStringLiteral("disk7_Export.roa")}; }
+
+    QTemporaryDir dir;
+    QString report;
+    QString exportPath;
+};
+
+TEST_F(ExportDatabase, CopiesEveryRowAndColumnOfBothTablesExactly) {
+    WriteMarkedReport(report);
+    const QByteArray reportBefore = FileBytes(report);
+
+    ExportReport(report, exportPath);
+
+    EXPECT_EQ(ReadRows(exportPath, kMarksInExport), ExpectedMarks());
+    EXPECT_EQ(ReadRows(exportPath, kInformationInExport), ExpectedInformation());
+    EXPECT_EQ(ReadRows(exportPath, "SELECT count(*) FROM information WHERE typeof(value) <> 'text';"),
+              QList<DbRow>{{I(0)}});
+    EXPECT_EQ(TableNames(exportPath), (QStringList{QStringLiteral("check_and_comment_map"),
+                                                   QStringLiteral("information")}));
+    EXPECT_EQ(FileBytes(report), reportBefore) << "the report must not change";
+    EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty()) << OtherFiles(dir.path(), Known()).join(u' ').toStdString();
+}
+
+TEST_F(ExportDatabase, ExportingAgainReplacesTheContentAndKeepsOtherTables) {
+    WriteMarkedReport(report);
+    ExportReport(report, exportPath);
+    {
+        SqliteConnection e = OpenConnection(exportPath);
+        Exec(e.get(), "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('kept');");
+        SqliteConnection r = OpenConnection(report);
+        Exec(r.get(), "DELETE FROM check_and_comment_map WHERE id <> 2;"
+                      "UPDATE check_and_comment_map SET checked = 0, comment = 'снято' WHERE id = 2;"
+                      "DELETE FROM information WHERE field_Name IS NOT 'version';");
+    }
+
+    ExportReport(report, exportPath);
+
+    EXPECT_EQ(ReadRows(exportPath, kMarksInExport),
+              (QList<DbRow>{{I(2), T("снято"), I(0), I(10), I(-1), I(7), I(1)}}));
+    EXPECT_EQ(ReadRows(exportPath, kInformationInExport), (QList<DbRow>{{T("version"), T("1")}}));
+    EXPECT_EQ(ReadRows(exportPath, "SELECT t FROM notes;"), QList<DbRow>{{T("kept")}});
+    EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty());
+}
+
+TEST_F(ExportDatabase, ReportWithoutMarksGivesAnEmptyMarksTableAndAllFacts) {
+    {
+        SqliteConnection db = OpenConnection(report);
+        Exec(db.get(), "CREATE TABLE check_and_comment_map(id INTEGER PRIMARY KEY, comment TEXT, checked INTEGER,"
+                       " fileID INTEGER, id_parent INTEGER, flag INTEGER, checkForFolder INTEGER);"
+                       "CREATE TABLE information (field_Name TEXT, value);"
+                       "INSERT INTO information VALUES ('version', 1), ('owner', 'Иван');");
+    }
+    ExportReport(report, exportPath);
+    EXPECT_TRUE(ReadRows(exportPath, kMarksInExport).isEmpty());
+    EXPECT_EQ(ReadRows(exportPath, kInformationInExport),
+              (QList<DbRow>{{T("version"), T("1")}, {T("owner"), T("Иван")}}));
+}
+
+TEST_F(ExportDatabase, PathsWithQuotesAndCyrillicWork) {
+    QDir(dir.path()).mkdir(QStringLiteral("дело 'семь' \"x\""));
+    report = dir.filePath(QStringLiteral("дело 'семь' \"x\"/it's a \"report\"; DROP TABLE x.veskrep"));
+    exportPath = ExportPathFor(report);
+    ASSERT_TRUE(exportPath.endsWith(QStringLiteral("/it's a \"report\"; DROP TABLE x_Export.roa")));
+    WriteMarkedReport(report);
+
+    ExportReport(report, exportPath);
+
+    EXPECT_EQ(ReadRows(exportPath, kMarksInExport), ExpectedMarks());
+    EXPECT_EQ(ReadRows(exportPath, kInformationInExport), ExpectedInformation());
+}
+
+// Failures leave the previous export as it was, and no other file behind.
+TEST_F(ExportDatabase, AFailureKeepsThePreviousExportWhole) {
+    WriteMarkedReport(report);
+    ExportReport(report, exportPath);
+    const QByteArray previous = FileBytes(exportPath);
+    ASSERT_FALSE(previous.isEmpty());
+
+    struct Case {
+        const char *name;
+        std::function<void()> breakIt;
+    };
+    const QList<Case> cases = {
+        {"the report has no marks table",
+         [&] {
+             SqliteConnection r = OpenConnection(report);
+             Exec(r.get(), "ALTER TABLE check_and_comment_map RENAME TO gone;");
+         }},
+        {"the report is not a database", [&] { QFile f(report); f.open(QIODevice::WriteOnly); f.write(QByteArray(4096, 'z')); }},
+        {"the report is gone", [&] { QFile::remove(report); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(report);
+        WriteMarkedReport(report);
+        c.breakIt();
+        EXPECT_ANY_THROW(ExportReport(report, exportPath));
+        EXPECT_EQ(FileBytes(exportPath), previous);
+        EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty()) << OtherFiles(dir.path(), Known()).join(u' ').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(report)) << "a missing report must not be created";
+}
+
+// A row the export cannot insert fails the export instead of going missing
+// from a file that looks complete.
+TEST_F(ExportDatabase, ARowThatCannotBeWrittenFailsTheExport) {
+    WriteMarkedReport(report);
+    {
+        SqliteConnection e = OpenConnection(exportPath);
+        Exec(e.get(), "CREATE TABLE information (field_Name TEXT, value);"
+                      "CREATE TRIGGER refuse BEFORE INSERT ON information WHEN NEW.field_Name = 'ratio'"
+                      " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
+    const QByteArray before = FileBytes(exportPath);
+    try {
+        ExportReport(report, exportPath);
+        ADD_FAILURE() << "the export went through";
+    } catch (const ESQLite3 &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("refused"))) << e.what();
+    }
+    EXPECT_EQ(FileBytes(exportPath), before);
+    EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty());
+}
+
+TEST_F(ExportDatabase, AnExportFileThatIsNoDatabaseIsLeftAlone) {
+    WriteMarkedReport(report);
+    const QByteArray foreign(3000, 'q');
+    {
+        QFile f(exportPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(foreign);
+    }
+    EXPECT_ANY_THROW(ExportReport(report, exportPath));
+    EXPECT_EQ(FileBytes(exportPath), foreign);
+    EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty());
+}
+
+TEST_F(ExportDatabase, AnUnwritableFolderFailsWithoutAFile) {
+    WriteMarkedReport(report);
+    const QString missing = dir.filePath(QStringLiteral("no such folder/disk7_Export.roa"));
+    EXPECT_ANY_THROW(ExportReport(report, missing));
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "ExportFixture.h"
+
+#include "report/ExecStatements.h"
+#include "report/uSQLiteFunc.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+void PrintTo(const QVariant &value, std::ostream *os) {
+    if (value.isNull())
+        *os << "NULL";
+    else if (value.typeId() == QMetaType::QByteArray)
+        *os << '\'' << value.toByteArray().toStdString() << '\'';
+    else
+        *os << value.toString().toStdString();
+}
+
+void Exec(sqlite3 *db, const char *sql) {
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    ASSERT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql;
+}
+
+QList<DbRow> ReadRows(const QString &path, const char *sql) {
+    QList<DbRow> rows;
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    SqliteConnection db(raw);
+    SqliteStatement st = Prepare(db.get(), sql);
+    if (!st) {
+        ADD_FAILURE() << "cannot read " << sql << ": " << sqlite3_errmsg(db.get());
+        return rows;
+    }
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        DbRow row;
+        for (int c = 0; c < sqlite3_column_count(st.get()); ++c) {
+            switch (sqlite3_column_type(st.get(), c)) {
+            case SQLITE_NULL:
+                row << QVariant();
+                break;
+            case SQLITE_INTEGER:
+                row << QVariant(qint64(sqlite3_column_int64(st.get(), c)));
+                break;
+            case SQLITE_FLOAT:
+                row << QVariant(sqlite3_column_double(st.get(), c));
+                break;
+            default:
+                row << QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st.get(), c)),
+                                           sqlite3_column_bytes(st.get(), c)));
+            }
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+QStringList TableNames(const QString &path) {
+    QStringList names;
+    for (const DbRow &row : ReadRows(path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"))
+        names << QString::fromUtf8(row.value(0).toByteArray());
+    return names;
+}
+
+QByteArray FileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList OtherFiles(const QString &folder, const QStringList &known) {
+    QStringList other;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (!known.contains(name))
+            other << name;
+    return other;
+}
+
+void WriteMarkedReport(const QString &path) {
+    SqliteConnection db = OpenConnection(path);
+    ASSERT_TRUE(db);
+    Exec(db.get(), "CREATE TABLE struct_drive_table(ID_FILE INTEGER, ID_PARENT INTEGER, F_NAME TEXT);");
+    Exec(db.get(), kCreateMarksTableSql);
+    // The root row, a Cyrillic and a non-BMP comment, a comment-only row, an
+    // emptied comment, NULL and huge integers, flag values.
+    Exec(db.get(), "INSERT INTO check_and_comment_map VALUES"
+                   "(1, NULL, 2, -1, NULL, NULL, 0),"
+                   "(2, 'Важный файл', 1, 10, -1, 7, 1),"
+                   "(5, '\xF0\x9F\x98\x80 note \xF0\x9D\x84\x9E', 0, 9000000000000000001, 10, -5, NULL),"
+                   "(9, 'only a comment', NULL, 11, 10, 4294967296, NULL),"
+                   "(40, '', 0, 12, 10, 0, 0),"
+                   "(4000000000, NULL, 1, 4294963199, 12, NULL, 1);");
+    Exec(db.get(), "CREATE TABLE information (field_Name TEXT, value);"
+                   "INSERT INTO information VALUES ('version', 1), ('Диск', 'Том «C»'), (NULL, NULL),"
+                   "('ratio', 1.5), ('raw', x'41420043');");
+}
