@@ -1,0 +1,133 @@
+#include "search/utContinueSearchThread.h"
+
+#include "browse/uReportDate.h"
+#include "marks/uMarkPropagation.h"
+#include "platform/CheckTree.h"
+#include "platform/WindowMessages.h"
+#include "platform/ufWaitForm.h"
+#include "report/TextConvert.h"
+#include "search/uSearchLang.h"
+
+#include <QDateTime>
+#include <exception>
+#include <sqlite3.h>
+
+namespace {
+
+bool IsTicked(CheckState s) { return s == CheckState::Ticked || s == CheckState::TickedPressed; }
+bool IsUnticked(CheckState s) { return s == CheckState::Unticked || s == CheckState::UntickedPressed; }
+
+// Keeps the checking handlers away while the program sets states; gives
+// them back on every path.
+struct DetachedCheckHandlers {
+    explicit DetachedCheckHandlers(CheckTree &t)
+        : tree(t), checking(std::move(t.OnChecking)), checked(std::move(t.OnChecked)) {
+        tree.OnChecking = nullptr;
+        tree.OnChecked = nullptr;
+    }
+    ~DetachedCheckHandlers() {
+        tree.OnChecking = std::move(checking);
+        tree.OnChecked = std::move(checked);
+    }
+    CheckTree &tree;
+    decltype(CheckTree::OnChecking) checking;
+    decltype(CheckTree::OnChecked) checked;
+};
+
+struct UpdateBlock {
+    explicit UpdateBlock(CheckTree &t) : tree(t) { tree.BeginUpdate(); }
+    ~UpdateBlock() { tree.EndUpdate(); }
+    CheckTree &tree;
+};
+
+} // namespace
+
+bool TSearchPage::Owns(const TDirectoryList *record) const {
+    if (!record)
+        return false;
+    if (record == selectAll.get())
+        return true;
+    for (const auto &r : results)
+        if (r.get() == record)
+            return true;
+    return false;
+}
+
+std::unique_ptr<TDirectoryList> MakeSelectAllRecord(sqlite3 *db) {
+    const double now = ToDayNumber(QDateTime::currentDateTime());
+    return std::make_unique<TDirectoryList>(db, SearchLang::SelectAll, kSelectAllId, kSelectAllId, 0, false, false,
+                                            0, now, now, now);
+}
+
+std::unique_ptr<TDirectoryList> SearchRecordFromRow(sqlite3 *db, sqlite3_stmt *row) {
+    if (!row || sqlite3_column_count(row) < 12)
+        return nullptr;
+    const bool isFolder = sqlite3_column_int(row, 2) == 1;
+    auto record = std::make_unique<TDirectoryList>(
+        db, ColumnText(row, 4), sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1),
+        sqlite3_column_int64(row, 5), isFolder, sqlite3_column_int(row, 3) == 1, sqlite3_column_int(row, 6),
+        ParseReportDate(ColumnText(row, 7)), ParseReportDate(ColumnText(row, 8)),
+        ParseReportDate(ColumnText(row, 9)));
+    if (isFolder)
+        record->size = sqlite3_column_int64(row, 11);
+    return record;
+}
+
+TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fileList, CheckNode *selectAllNode,
+                            int limit, TSearchPage &page, const std::function<void(int message)> &post) {
+    TPageOutcome outcome;
+    if (!statement)
+        return outcome;
+    int rc = sqlite3_step(statement);
+    while (rc == SQLITE_ROW && outcome.added < limit) {
+        try {
+            std::unique_ptr<TDirectoryList> record = SearchRecordFromRow(db, statement);
+            if (record) {
+                TDirectoryList *result = record.get();
+                page.results.push_back(std::move(record));
+                CheckNode *node = AddNode(fileList, selectAllNode, result);
+                CheckState mark = CheckState::Unticked;
+                CheckState whole = CheckState::Unticked;
+                if (GetEffectiveMark(db, result->id, mark, whole)) {
+                    fileList.SetCheckState(node, mark);
+                    if (IsTicked(mark))
+                        post(Msg::TickedResult);
+                    else if (IsUnticked(mark))
+                        post(Msg::UntickedResult);
+                } else {
+                    post(Msg::UntickedResult);
+                }
+                ++outcome.added;
+                // The statement stays on the page's last row; the next page
+                // begins with the row after it.
+                if (outcome.added == limit)
+                    break;
+            }
+        } catch (const std::exception &) {
+            // the row is dropped; what was done for it stays
+        }
+        rc = sqlite3_step(statement);
+    }
+    if (rc == SQLITE_DONE) {
+        outcome.ended = true;
+        post(Msg::NoMoreResults);
+    }
+    return outcome;
+}
+
+TThread_ContinueSearch::TThread_ContinueSearch(sqlite3 *db, sqlite3_stmt *statement, CheckTree *fileList,
+                                               CheckNode *selectAllNode, int limit, TWaitForm *busy,
+                                               QObject *mainWindow, TSearchPage *page)
+    : WorkerThread(busy), m_db(db), m_statement(statement), m_fileList(fileList), m_selectAll(selectAllNode),
+      m_limit(limit), m_mainWindow(mainWindow), m_page(page) {}
+
+void TThread_ContinueSearch::Execute() {
+    // The base posts the close request after this, on every path; the
+    // messages are posted before it.
+    if (!m_fileList || !m_page)
+        return;
+    UpdateBlock block(*m_fileList);
+    DetachedCheckHandlers detached(*m_fileList);
+    LoadResultPage(m_db, m_statement, *m_fileList, m_selectAll, m_limit, *m_page,
+                   [this](int message) { PostMessage(m_mainWindow, message); });
+}

@@ -1,0 +1,126 @@
+// The page loader: pages continue one statement, end exactly at the end of
+// the results, and show each result with its effective mark.
+#include "SearchFixture.h"
+
+#include "platform/CheckTree.h"
+#include "platform/WindowMessages.h"
+#include "search/uSearchQuery.h"
+#include "search/utContinueSearchThread.h"
+
+namespace {
+
+class PageLoader : public SearchDbTest {
+protected:
+    // Loads one page of statement into a fresh file list.
+    TPageOutcome Page(sqlite3_stmt *statement, int limit) {
+        fileList.Clear();
+        page = TSearchPage{};
+        page.selectAll = MakeSelectAllRecord(db);
+        selectAll = AddNode(fileList, nullptr, page.selectAll.get());
+        messages.clear();
+        return LoadResultPage(db, statement, fileList, selectAll, limit, page,
+                              [this](int m) { messages.push_back(m); });
+    }
+    QList<qint64> ShownIds() const {
+        QList<qint64> ids;
+        for (CheckNode *n = fileList.FirstChild(selectAll); n; n = fileList.NextSibling(n))
+            ids << RecordOfNode(fileList, n)->id;
+        return ids;
+    }
+    int Count(int message) const { return static_cast<int>(std::count(messages.begin(), messages.end(), message)); }
+
+    CheckTree fileList;
+    TSearchPage page;
+    CheckNode *selectAll = nullptr;
+    std::vector<int> messages;
+};
+
+TEST_F(PageLoader, PagesContinueTheStatementAndEndOnlyAtItsEnd) {
+    SqliteStatement st = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("*")));
+    ASSERT_EQ(CountSearchRows(st.get()), 13);
+    QList<qint64> seen;
+    struct Expect {
+        int added;
+        bool ended;
+    } expected[] = {{5, false}, {5, false}, {3, true}};
+    for (const Expect &e : expected) {
+        const TPageOutcome out = Page(st.get(), 5);
+        EXPECT_EQ(out.added, e.added);
+        EXPECT_EQ(out.ended, e.ended);
+        EXPECT_EQ(Count(Msg::NoMoreResults), e.ended ? 1 : 0);
+        EXPECT_EQ(fileList.ChildCount(selectAll), e.added);
+        EXPECT_EQ(page.results.size(), size_t(e.added)) << "the page owns its records";
+        seen << ShownIds();
+    }
+    QSet<qint64> unique(seen.begin(), seen.end());
+    EXPECT_EQ(seen.size(), 13) << "no row twice, none left out";
+    EXPECT_EQ(unique, AllIds());
+}
+
+TEST_F(PageLoader, ExactlyALimitOfRowsEndsWithTheNextEmptyPage) {
+    SqliteStatement st = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("*.txt")));
+    ASSERT_EQ(CountSearchRows(st.get()), 4);
+    TPageOutcome out = Page(st.get(), 4);
+    EXPECT_EQ(out.added, 4);
+    EXPECT_FALSE(out.ended) << "the last row was taken without stepping further";
+    out = Page(st.get(), 4);
+    EXPECT_EQ(out.added, 0);
+    EXPECT_TRUE(out.ended);
+    EXPECT_EQ(messages, std::vector<int>{Msg::NoMoreResults});
+}
+
+TEST_F(PageLoader, LimitZeroPassesOverOneRowPerPage) {
+    SqliteStatement st = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("*.txt")));
+    CountSearchRows(st.get());
+    for (int i = 0; i < 4; ++i) {
+        const TPageOutcome out = Page(st.get(), 0);
+        EXPECT_EQ(out.added, 0);
+        EXPECT_FALSE(out.ended);
+    }
+    EXPECT_TRUE(Page(st.get(), 0).ended);
+}
+
+TEST_F(PageLoader, WithoutAStatementNothingIsReadOrPosted) {
+    const TPageOutcome out = Page(nullptr, 1000);
+    EXPECT_EQ(out.added, 0);
+    EXPECT_FALSE(out.ended);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(fileList.TotalCount(), 1) << "the select-all row alone";
+    EXPECT_EQ(page.selectAll->id, 4294963199LL);
+    EXPECT_EQ(page.selectAll->name, QStringLiteral("Выделить все"));
+}
+
+TEST_F(PageLoader, ResultsShowTheirEffectiveMarks) {
+    // deep (3) is ticked as a whole: its files without rows count as ticked;
+    // a_b.txt has its own unticked row; docs (1) is partly ticked.
+    PutMark(3, 1, 1, 2);
+    PutMark(8, 0, 0, 3);
+    PutMark(1, 2, 0, -1);
+    SqliteStatement st = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("100%.txt;a_b.txt;huge.bin;docs")));
+    CountSearchRows(st.get());
+    Page(st.get(), 1000);
+    QMap<qint64, CheckState> states;
+    for (CheckNode *n = fileList.FirstChild(selectAll); n; n = fileList.NextSibling(n))
+        states[RecordOfNode(fileList, n)->id] = fileList.GetCheckState(n);
+    EXPECT_EQ(states.value(7), CheckState::Ticked) << "inherited from a folder ticked as a whole";
+    EXPECT_EQ(states.value(11), CheckState::Ticked);
+    EXPECT_EQ(states.value(9), CheckState::Ticked) << "axb.txt, found by the \"_\" of a_b.txt";
+    EXPECT_EQ(states.value(8), CheckState::Unticked) << "its own row wins";
+    EXPECT_EQ(states.value(1), CheckState::PartlyTicked);
+    EXPECT_EQ(Count(Msg::TickedResult), 3);
+    EXPECT_EQ(Count(Msg::UntickedResult), 1) << "a partly ticked result posts nothing";
+    EXPECT_EQ(fileList.GetCheckState(selectAll), CheckState::PartlyTicked) << "tracked from its results";
+}
+
+TEST_F(PageLoader, AFolderResultShowsItsChildrenSize) {
+    SqliteStatement st = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("docs")));
+    Page(st.get(), 10);
+    ASSERT_EQ(page.results.size(), 1u);
+    EXPECT_TRUE(page.results.front()->isFolder);
+    EXPECT_EQ(page.results.front()->size, 777);
+    EXPECT_EQ(page.results.front()->folderNode, nullptr);
+    EXPECT_TRUE(page.Owns(page.results.front().get()));
+    EXPECT_TRUE(page.Owns(page.selectAll.get()));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+// A small report in memory for the search statements: the producer's tree
+// table with names that need care, dates at the edges of a range, sizes at
+// unit boundaries, a deleted file and identifiers above 32 bits.
+#include "report/ExecStatements.h"
+#include "report/SqliteHandles.h"
+#include "report/TextConvert.h"
+#include "report/uCheckHelper.h"
+
+#include <QSet>
+#include <QString>
+#include <gtest/gtest.h>
+
+struct SearchRow {
+    qint64 id;
+    qint64 parent;
+    bool folder;
+    QString name;
+    qint64 size = 0;
+    QString updated = QStringLiteral("2013-01-01 12:00:00");
+    bool deleted = false;
+    qint64 childrenSize = 0;
+};
+
+constexpr qint64 kWideFolder = 5000000001LL; // needs more than 32 bits
+constexpr qint64 kWideFile = 5000000002LL;
+
+inline QList<SearchRow> SearchRows() {
+    return {
+        {1, -1, true, QStringLiteral("docs"), 0, QStringLiteral("2013-01-01 12:00:00"), false, 777},
+        {2, 1, true, QStringLiteral("sub")},
+        {3, 2, true, QStringLiteral("deep")},
+        {kWideFolder, 1, true, QStringLiteral("wide")},
+        {4, -1, false, QStringLiteral("report.doc"), 10240, QStringLiteral("2013-10-26 00:00:00")},
+        {5, 1, false, QStringLiteral("Report.tmp.doc"), 20000, QStringLiteral("2013-11-25 23:59:59")},
+        {6, 2, false, QStringLiteral("it's \"quoted\".txt"), 5, QStringLiteral("2013-11-26 00:00:00"), true},
+        {7, 3, false, QStringLiteral("100%.txt"), 1048576, QStringLiteral("2013-10-25 23:59:59")},
+        {8, 3, false, QStringLiteral("a_b.txt"), 2048},
+        {9, 3, false, QStringLiteral("axb.txt"), 2049},
+        {10, -1, false, QString(), 0},
+        {11, 3, false, QStringLiteral("huge.bin"), 5LL * 1024 * 1024 * 1024},
+        {kWideFile, kWideFolder, false, QStringLiteral("inside.doc"), 1},
+    };
+}
+
+class SearchDbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeCheckHelper();
+        conn = OpenConnection(QStringLiteral(":memory:"));
+        db = conn.get();
+        ExecStatements(db, "CREATE TABLE struct_drive_table (ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER INTEGER, "
+                           "IS_DELETED INTEGER, F_NAME TEXT, F_SIZE INTEGER, F_ATTR INTEGER, F_CREATE TEXT, "
+                           "F_UPDATE TEXT, F_ACCESS TEXT, F_FLAGS INTEGER, F_CHILDREN_SIZE INTEGER);");
+        ExecStatements(db, "CREATE TABLE check_and_comment_map(id INTEGER PRIMARY KEY, comment TEXT, "
+                           "checked INTEGER, fileID INTEGER, id_parent INTEGER, flag INTEGER, "
+                           "checkForFolder INTEGER);");
+        for (const SearchRow &r : SearchRows())
+            Add(r);
+    }
+    void TearDown() override {
+        FreeCheckHelper();
+        conn.reset();
+    }
+
+    void Add(const SearchRow &r) {
+        SqliteStatement st = Prepare(db, "INSERT INTO struct_drive_table VALUES (?, ?, ?, ?, ?, ?, 32, "
+                                         "'2013-01-01 08:00:00', ?, '2013-01-02 08:00:00', 7, ?);");
+        sqlite3_bind_int64(st.get(), 1, r.id);
+        sqlite3_bind_int64(st.get(), 2, r.parent);
+        sqlite3_bind_int(st.get(), 3, r.folder ? 1 : 0);
+        sqlite3_bind_int(st.get(), 4, r.deleted ? 1 : 0);
+        BindText(st.get(), 5, r.name);
+        sqlite3_bind_int64(st.get(), 6, r.size);
+        BindText(st.get(), 7, r.updated);
+        sqlite3_bind_int64(st.get(), 8, r.childrenSize);
+        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+    }
+
+    void PutMark(qint64 fileID, int checked, int whole, qint64 parent) {
+        SqliteStatement st = Prepare(db, "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, "
+                                         "id_parent) VALUES (?, ?, ?, ?);");
+        sqlite3_bind_int64(st.get(), 1, fileID);
+        sqlite3_bind_int(st.get(), 2, checked);
+        sqlite3_bind_int(st.get(), 3, whole);
+        sqlite3_bind_int64(st.get(), 4, parent);
+        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+    }
+
+    // The ids a prepared search finds.
+    static QSet<qint64> Ids(sqlite3_stmt *st) {
+        QSet<qint64> ids;
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            ids.insert(sqlite3_column_int64(st, 0));
+        return ids;
+    }
+
+    QSet<qint64> AllIds() const {
+        QSet<qint64> ids;
+        for (const SearchRow &r : SearchRows())
+            ids.insert(r.id);
+        return ids;
+    }
+
+    SqliteConnection conn;
+    sqlite3 *db = nullptr;
+};
