@@ -126,4 +126,19 @@ private:
     bool m_searchMode = false;
     bool m_closed = false;
     TFileListSort m_sort;
+
+    // Save and export.
+public:
+    void tb_SaveButtonClick();
+    void tb_ExportBaseClick();
+    void tb_ExportFileNameClick();
+    // The file that tb_ExportFileName names (kept when another report opens).
+    QString LastExportPath() const { return m_lastExportPath; }
+    bool ExportFileNameShown() const;
+
+private:
+    void WireExport();
+    void ShowExportFileName(const QString &path);
+    void SetExportFileNameVisible(bool visible);
+    QString m_lastExportPath;
 };

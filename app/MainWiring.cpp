@@ -12,4 +12,5 @@ void TMainForm::WireHandlers() {
         pm_FilesTreePopupMenu->popup(tv_FilesTree->viewport()->mapToGlobal(pos));
     });
     WireTreeCallbacks();
+    WireExport();
 }

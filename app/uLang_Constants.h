@@ -56,4 +56,10 @@ inline const QString MsgVersionMismatch =
 inline const QString OpenFilter = QStringLiteral("Vesk Report Files (*.veskrep);;All files (*)");
 inline const QString OpenDefaultSuffix = QStringLiteral("db3");
 
+// Save and export.
+inline const QString WaitExport = QStringLiteral("Подготовка отчета. Пожалуйста подождите. ");
+inline const QString MsgExportDone = QStringLiteral("Отчет построен. Файл: ");
+inline const QString MsgOpenFolder = QStringLiteral("Открыть содержащую папку?");
+inline const QString MsgExportFailed = QStringLiteral("Возникла непредвиденная ошибка построения отчета!");
+
 } // namespace Lang

@@ -1,0 +1,43 @@
+#include "app/ExportPrompts.h"
+
+#include "platform/MessageDialog.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+ExportQuestionHook &QuestionHook() {
+    static ExportQuestionHook hook;
+    return hook;
+}
+OpenFolderHook &FolderHook() {
+    static OpenFolderHook hook;
+    return hook;
+}
+} // namespace
+
+ExportQuestionHook SetExportQuestionHook(ExportQuestionHook hook) {
+    ExportQuestionHook old = std::move(QuestionHook());
+    QuestionHook() = std::move(hook);
+    return old;
+}
+
+int AskExportQuestion(const QString &text) {
+    if (QuestionHook())
+        return QuestionHook()(text);
+    return ShowMessageDialog(text, mtInformation, mbYes | mbNo, 0);
+}
+
+OpenFolderHook SetOpenFolderHook(OpenFolderHook hook) {
+    OpenFolderHook old = std::move(FolderHook());
+    FolderHook() = std::move(hook);
+    return old;
+}
+
+void OpenExportFolder(const QString &folder) {
+    if (FolderHook()) {
+        FolderHook()(folder);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}

@@ -1,0 +1,201 @@
+// Save and export from the main window: the commit, the export job behind the
+// busy window, its questions and the export file button.
+#include "AppTestSupport.h"
+
+#include "app/ExportPrompts.h"
+#include "app/Main.h"
+#include "platform/MessageDialog.h"
+#include "report/ExecStatements.h"
+#include "report/SqliteHandles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBusyText = QStringLiteral("Подготовка отчета. Пожалуйста подождите. ");
+const QString kOpenFolder = QStringLiteral("Открыть содержащую папку?");
+const QString kExportFailed = QStringLiteral("Возникла непредвиденная ошибка построения отчета!");
+
+// Questions answered from a script, and the folders that would be opened.
+class PromptCapture {
+public:
+    PromptCapture() {
+        m_question = SetExportQuestionHook([this](const QString &text) {
+            questions << text;
+            return answer;
+        });
+        m_folder = SetOpenFolderHook([this](const QString &folder) { openedFolders << folder; });
+    }
+    ~PromptCapture() {
+        SetExportQuestionHook(m_question);
+        SetOpenFolderHook(m_folder);
+    }
+    int answer = mrNo;
+    QStringList questions;
+    QStringList openedFolders;
+
+private:
+    ExportQuestionHook m_question;
+    OpenFolderHook m_folder;
+};
+
+qint64 Count(sqlite3 *db, const char *sql) {
+    SqliteStatement st = Prepare(db, sql);
+    return st && sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : -1;
+}
+
+qint64 CountIn(const QString &path, const char *sql) {
+    SqliteConnection db = OpenExistingConnection(path);
+    return Count(db.get(), sql);
+}
+
+QByteArray Bytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSettings();
+        folder = FreshPath(QStringLiteral("дело \"7\" it's"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        report = folder + QStringLiteral("/o'k \"отчёт\".veskrep");
+        exportPath = folder + QStringLiteral("/o'k \"отчёт\"_Export.roa");
+        WriteSqlReport(report, {{1, -1, true, QStringLiteral("Папка"), 0}, {2, 1, false, QStringLiteral("f.txt"), 5}});
+        w = std::make_unique<TMainForm>(report);
+        ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
+        // Marks and a comment held in the open transaction.
+        ExecStatements(w->MainConnection(),
+                       "INSERT INTO check_and_comment_map (comment, checked, fileID, id_parent, checkForFolder)"
+                       " VALUES (NULL, 2, -1, NULL, 0), ('Нужен 😀', 1, 2, 1, 0), (NULL, 2, 1, -1, 0);");
+    }
+    void TearDown() override { w.reset(); }
+
+    QString folder;
+    QString report;
+    QString exportPath;
+    std::unique_ptr<TMainForm> w;
+};
+
+TEST_F(Export, SaveCommitsTheMarksAndKeepsATransactionOpen) {
+    SqliteConnection other = OpenExistingConnection(report);
+    const char *marks = "SELECT count(*) FROM check_and_comment_map;";
+    EXPECT_EQ(Count(other.get(), marks), 0);
+    MessageCapture messages;
+    w->tb_SaveButton->click();
+    EXPECT_EQ(Count(other.get(), marks), 3);
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_FALSE(sqlite3_get_autocommit(w->MainConnection()));
+}
+
+TEST_F(Export, AFailedSaveIsShownWithItsErrorAndCanBeRepeated) {
+    SqliteConnection other = OpenExistingConnection(report);
+    ExecStatements(other.get(), "BEGIN TRANSACTION;");
+    SqliteStatement reading = Prepare(other.get(), "SELECT ID_FILE FROM struct_drive_table;");
+    ASSERT_EQ(sqlite3_step(reading.get()), SQLITE_ROW);
+    {
+        MessageCapture messages;
+        w->tb_SaveButtonClick();
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_EQ(messages.messages[0].second, AppMsgKind::Error);
+        EXPECT_TRUE(messages.messages[0].first.startsWith(QStringLiteral("SQLite3 Error 5 - database is locked")))
+            << messages.messages[0].first.toStdString();
+    }
+    reading.reset();
+    ExecStatements(other.get(), "COMMIT;");
+    MessageCapture messages;
+    w->tb_SaveButtonClick();
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(Count(other.get(), "SELECT count(*) FROM check_and_comment_map;"), 3);
+}
+
+TEST_F(Export, ExportWritesTheFileBesideTheReportAndOffersItsFolder) {
+    MessageCapture messages;
+    BusyWindowWatch busy;
+    PromptCapture prompts;
+    EXPECT_FALSE(w->ExportFileNameShown());
+
+    w->tb_ExportBase->click();
+
+    EXPECT_EQ(busy.shownTexts, QStringList{kBusyText});
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.Texts().join(u'|').toStdString();
+    EXPECT_EQ(prompts.questions,
+              QStringList{QStringLiteral("Отчет построен. Файл: ") + exportPath + QLatin1Char('\r') + kOpenFolder});
+    EXPECT_TRUE(prompts.openedFolders.isEmpty()) << "No leaves the folder closed";
+    EXPECT_TRUE(w->ExportFileNameShown());
+    EXPECT_EQ(w->LastExportPath(), exportPath);
+    // The marks made before the export were committed and copied.
+    EXPECT_EQ(CountIn(exportPath, "SELECT count(*) FROM check_and_comment_map;"), 3);
+    EXPECT_EQ(CountIn(exportPath, "SELECT count(*) FROM check_and_comment_map WHERE comment = 'Нужен 😀';"), 1);
+    EXPECT_EQ(CountIn(exportPath, "SELECT count(*) FROM information WHERE field_Name = 'version' AND value = '1';"), 1);
+
+    // Again, answering Yes: the same file, its rows not doubled, the folder opened.
+    prompts.answer = mrYes;
+    w->tb_ExportBaseClick();
+    EXPECT_EQ(prompts.questions.size(), 2);
+    EXPECT_EQ(prompts.openedFolders, QStringList{folder + QLatin1Char('/')});
+    EXPECT_EQ(CountIn(exportPath, "SELECT count(*) FROM check_and_comment_map;"), 3);
+    EXPECT_EQ(CountIn(exportPath, "SELECT count(*) FROM information;"), 1);
+}
+
+TEST_F(Export, ExportFileButtonOpensTheFolderAndHidesWhenTheFileIsGone) {
+    PromptCapture prompts;
+    w->tb_ExportBaseClick();
+    ASSERT_TRUE(w->ExportFileNameShown());
+
+    prompts.questions.clear();
+    prompts.answer = mrYes;
+    w->tb_ExportFileName->click();
+    EXPECT_EQ(prompts.questions, QStringList{kOpenFolder});
+    EXPECT_EQ(prompts.openedFolders, QStringList{folder + QLatin1Char('/')});
+
+    ASSERT_TRUE(QFile::remove(exportPath));
+    prompts.questions.clear();
+    w->tb_ExportFileNameClick();
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_FALSE(w->ExportFileNameShown());
+}
+
+TEST_F(Export, AFailedExportIsShownAndLeavesNoBrokenFile) {
+    // Something that is no database already holds the export's name.
+    const QByteArray foreign(2048, 'x');
+    {
+        QFile f(exportPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(foreign);
+    }
+    MessageCapture messages;
+    PromptCapture prompts;
+
+    w->tb_ExportBaseClick();
+
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].first, kExportFailed);
+    EXPECT_EQ(messages.messages[0].second, AppMsgKind::Error);
+    EXPECT_TRUE(prompts.questions.isEmpty()) << "a failed export is not reported as built";
+    EXPECT_FALSE(w->ExportFileNameShown());
+    EXPECT_EQ(Bytes(exportPath), foreign);
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.removeIf([](const QString &name) { return name.startsWith(QStringLiteral("o'k \"отчёт\".veskrep")); });
+    EXPECT_EQ(left, QStringList{QStringLiteral("o'k \"отчёт\"_Export.roa")}) << "no work file is left behind";
+}
+
+TEST(ExportWithoutReport, SaveAndExportDoNothing) {
+    ClearSettings();
+    TMainForm w{QString()};
+    MessageCapture messages;
+    BusyWindowWatch busy;
+    PromptCapture prompts;
+    w.tb_SaveButtonClick();
+    w.tb_ExportBaseClick();
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_TRUE(busy.shownTexts.isEmpty());
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_FALSE(w.ExportFileNameShown());
+}
+
+} // namespace
