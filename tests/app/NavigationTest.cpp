@@ -1,0 +1,226 @@
+// Moving between folders: the history walked by Prev and Next, Up, double
+// clicks in the file list, history entries of released folders, the size
+// label and the statistics tab.
+#include "AppTestSupport.h"
+
+#include "app/Main.h"
+#include "app/NavigationHistory.h"
+#include "browse/uDirectoryList.h"
+#include "platform/CheckTreeView.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// K holds L (which holds M and N) and a file; X's stored children size is
+// 1536 bytes although its own size is large; T0..T30 are there to be visited.
+QList<FixtureRow> Rows() {
+    QList<FixtureRow> rows = {
+        {1, -1, true, QStringLiteral("K"), 0},
+        {2, -1, true, QStringLiteral("X"), 999999, false, 1536},
+        {10, 1, true, QStringLiteral("L"), 0},
+        {11, 1, false, QStringLiteral("k.txt"), 5},
+        {20, 10, true, QStringLiteral("M"), 0},
+        {21, 10, true, QStringLiteral("N"), 0},
+        {22, 10, false, QStringLiteral("l.txt"), 5},
+        {30, 20, false, QStringLiteral("m.txt"), 5},
+    };
+    for (int i = 0; i <= 30; ++i)
+        rows.append({100 + i, -1, true, QStringLiteral("T%1").arg(i), 0});
+    return rows;
+}
+
+class Navigation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSettings();
+        m_path = FreshPath(QStringLiteral("navigation.veskrep"));
+        WriteSqlReport(m_path, Rows());
+        w = std::make_unique<TMainForm>(m_path);
+        ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
+    }
+
+    CheckNode *Node(const QString &name) {
+        CheckTree &tree = w->FolderTree();
+        for (CheckNode *n = tree.GetNext(nullptr); n; n = tree.GetNext(n))
+            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->name == name)
+                return n;
+        return nullptr;
+    }
+    void Focus(const QString &name) {
+        CheckNode *node = Node(name);
+        ASSERT_NE(node, nullptr) << name.toStdString();
+        w->FolderTree().SetFocused(node);
+    }
+    QString Focused() {
+        const TDirectoryList *r = RecordOfNode(w->FolderTree(), w->FolderTree().Focused());
+        return r ? r->name : QString();
+    }
+    QStringList History() {
+        QStringList names;
+        for (const auto &e : w->NavigationHistory().Entries())
+            names << (e.node ? RecordOfNode(w->FolderTree(), e.node)->name : QStringLiteral("-"));
+        return names;
+    }
+    QStringList FileNames() {
+        CheckTree &files = w->FilesTree();
+        QStringList names;
+        for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
+            names << RecordOfNode(files, n)->name;
+        return names;
+    }
+    bool PrevOn() { return w->tb_Prev->isEnabled(); }
+    bool NextOn() { return w->tb_Next->isEnabled(); }
+
+    QString m_path;
+    std::unique_ptr<TMainForm> w;
+};
+
+} // namespace
+
+TEST_F(Navigation, PrevAndNextWalkTheVisitedFolders) {
+    EXPECT_FALSE(PrevOn());
+    EXPECT_FALSE(NextOn());
+    Focus(QStringLiteral("K"));
+    EXPECT_FALSE(PrevOn()) << "the first visit fills the empty entry";
+    Focus(QStringLiteral("L"));
+    Focus(QStringLiteral("M"));
+    EXPECT_TRUE(PrevOn());
+    EXPECT_FALSE(NextOn());
+
+    w->tb_Prev->click();
+    EXPECT_EQ(Focused(), QStringLiteral("L"));
+    EXPECT_EQ(FileNames(), (QStringList{QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("l.txt")}));
+    EXPECT_TRUE(w->FolderTree().IsSelected(w->FolderTree().Focused()));
+    EXPECT_TRUE(NextOn());
+    w->tb_Prev->click();
+    EXPECT_EQ(Focused(), QStringLiteral("K"));
+    EXPECT_FALSE(PrevOn());
+    w->tb_Next->click();
+    EXPECT_EQ(Focused(), QStringLiteral("L"));
+    EXPECT_TRUE(PrevOn());
+    EXPECT_TRUE(NextOn());
+    EXPECT_EQ(History(), (QStringList{QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("M")}))
+        << "Prev and Next add no entries";
+
+    // A visit from L drops M.
+    Focus(QStringLiteral("N"));
+    EXPECT_FALSE(NextOn());
+    EXPECT_EQ(History(), (QStringList{QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("N")}));
+    w->tb_Prev->click();
+    w->tb_Prev->click();
+    EXPECT_EQ(Focused(), QStringLiteral("K"));
+}
+
+TEST_F(Navigation, UpAndDoubleClickAreVisits) {
+    Focus(QStringLiteral("K"));
+    CheckTree &files = w->FilesTree();
+
+    // A double click on a file does nothing; on a folder it opens it.
+    files.SetFocused(files.LastChild(nullptr));
+    w->tv_FilesTree->OnDblClick();
+    EXPECT_EQ(Focused(), QStringLiteral("K"));
+    files.SetFocused(files.FirstChild(nullptr));
+    w->tv_FilesTree->OnDblClick();
+    EXPECT_EQ(Focused(), QStringLiteral("L"));
+    EXPECT_EQ(FileNames(), (QStringList{QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("l.txt")}));
+    EXPECT_TRUE(w->FolderTree().IsExpanded(Node(QStringLiteral("K")))) << "the opened folder can be seen";
+
+    w->tb_Up->click();
+    EXPECT_EQ(Focused(), QStringLiteral("K"));
+    w->tb_Up->click();
+    EXPECT_EQ(w->FolderTree().Focused(), w->FolderTree().FirstChild(nullptr));
+    const QStringList before = History();
+    w->tb_Up->click();
+    EXPECT_EQ(w->FolderTree().Focused(), w->FolderTree().FirstChild(nullptr)) << "Up on the root does nothing";
+    EXPECT_EQ(History(), before);
+    EXPECT_EQ(before.mid(0, 3), (QStringList{QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("K")}));
+    EXPECT_EQ(before.size(), 4);
+    EXPECT_TRUE(PrevOn());
+}
+
+TEST_F(Navigation, EntriesOfReleasedFoldersAreDropped) {
+    Focus(QStringLiteral("K"));
+    Focus(QStringLiteral("L"));
+    Focus(QStringLiteral("M"));
+    CheckNode *l = Node(QStringLiteral("L"));
+    CheckNode *m = Node(QStringLiteral("M"));
+    // More recently used folders than the release worker keeps: K, the
+    // oldest, is released and L and M go with its children.
+    for (int i = 0; i <= 30; ++i)
+        Focus(QStringLiteral("T%1").arg(i));
+    auto holds = [&](CheckNode *node) {
+        for (const auto &e : w->NavigationHistory().Entries())
+            if (e.node == node)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !holds(l) && !holds(m); }, 8000));
+    EXPECT_EQ(w->NavigationHistory().Entries().size(), 32u);
+    EXPECT_EQ(History().first(), QStringLiteral("K"));
+    EXPECT_EQ(w->FolderTree().ChildCount(Node(QStringLiteral("K"))), 0) << "K was released";
+
+    // Walking back to the start passes no released entry.
+    for (int i = 0; i < 31; ++i)
+        w->tb_Prev->click();
+    EXPECT_EQ(Focused(), QStringLiteral("K"));
+    EXPECT_FALSE(PrevOn());
+}
+
+TEST_F(Navigation, FolderSizeAndStatisticsTab) {
+    Focus(QStringLiteral("X"));
+    EXPECT_EQ(w->lbl_sizeLabel->text(), QStringLiteral("2")) << "1536 bytes of children";
+
+    w->pc_Information->setCurrentIndex(2);
+    w->pc_Information->setCurrentIndex(1);
+    EXPECT_EQ(w->pc_Information->currentIndex(), 2);
+    w->pc_Information->setCurrentIndex(0);
+    w->pc_Information->setCurrentIndex(1);
+    EXPECT_EQ(w->pc_Information->currentIndex(), 0);
+}
+
+// The history itself: dead entries are skipped, released ones dropped.
+TEST(NavigationHistory, SkipsAndDropsEntries) {
+    auto *k = reinterpret_cast<CheckNode *>(0x10);
+    auto *l = reinterpret_cast<CheckNode *>(0x20);
+    auto *m = reinterpret_cast<CheckNode *>(0x30);
+    TNavigationHistory h;
+    h.Reset(1);
+    EXPECT_FALSE(h.RecordVisit(k, 1));
+    EXPECT_TRUE(h.RecordVisit(l, 2));
+    EXPECT_TRUE(h.RecordVisit(k, 1));
+    EXPECT_TRUE(h.RecordVisit(m, 3));
+
+    // Back from M skips K's entry when it is reported dead, and drops it.
+    auto all = [](const TNavigationHistory::Entry &) { return true; };
+    const auto *e = h.Back([&](const TNavigationHistory::Entry &x) { return x.node != k; });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->node, l);
+    EXPECT_EQ(h.Entries().size(), 3u);
+    EXPECT_TRUE(h.HasNext());
+
+    // Dropping L leaves K, M: current moves back to K.
+    h.DropNodes([&](CheckNode *n) { return n == l; });
+    ASSERT_EQ(h.Entries().size(), 2u);
+    EXPECT_EQ(h.Current()->node, k);
+    EXPECT_EQ(h.Forward(all)->node, m);
+
+    // K, L, K with L dropped collapses to one K.
+    TNavigationHistory g;
+    g.Reset(1);
+    g.RecordVisit(k, 1);
+    g.RecordVisit(l, 2);
+    g.RecordVisit(k, 1);
+    g.DropNodes([&](CheckNode *n) { return n == l; });
+    EXPECT_EQ(g.Entries().size(), 1u);
+    EXPECT_FALSE(g.HasPrevious());
+
+    // Everything dropped: an empty first entry again.
+    g.DropNodes([&](CheckNode *n) { return n == k; });
+    ASSERT_EQ(g.Entries().size(), 1u);
+    EXPECT_FALSE(g.CurrentHoldsNode());
+    EXPECT_EQ(g.Back(all), nullptr);
+}
