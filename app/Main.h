@@ -127,6 +127,59 @@ private:
     bool m_closed = false;
     TFileListSort m_sort;
 
+    // Navigation, information panel, comments and marking in the trees.
+public:
+    void tb_PrevClick();
+    void tb_NextClick();
+    void tb_UpClick();
+    void tv_FolderTreeFocusChanged(CheckNode *node);
+    void tv_FilesTreeDblClick();
+    void tv_FolderTreeResize();
+    void mem_CommentsEnter();
+    void mem_CommentsExit();
+    void pc_InformationChange(int index);
+    void lbl_DevelopInfoClick(QObject *sender);
+    void tv_FolderTreeMouseDown(class QMouseEvent *event);
+    void tv_FilesTreeMouseDown(class QMouseEvent *event);
+    void tv_FolderTreeKeyDown(class QKeyEvent *event);
+    void tv_FolderTreeChecking(CheckNode *node, CheckState &newState, bool &allowed);
+    void tv_FolderTreeChecked(CheckNode *node);
+    void tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool &allowed);
+    void tv_FilesTreeChecked(CheckNode *node);
+    void RunSelectAllMarking(CheckNode *node, CheckState state);
+    // Detaching a tree's checking handlers for a while (search pages, loaders).
+    void AttachFilesTreeChecking();
+    void DetachFilesTreeChecking();
+    void AttachFolderTreeHandlers();
+    void DetachFolderTreeHandlers();
+    // Where the right button was last pressed over a file-list node (go-to-folder).
+    bool RightClickRemembered() const { return m_rightClickRemembered; }
+    QPoint RightClickPosition() const { return m_rightClickPos; }
+    const class TNavigationHistory &NavigationHistory() const { return *m_history; }
+    CheckNode *ClickedNode() const { return m_clickedNode; }
+    // Puts the file list into (or out of) search mode, as a search does.
+    void SetSearchModeFlag(bool on) { m_searchMode = on; }
+
+private:
+    void WireNavigationAndMarks();
+    void SyncNavigationHistory();
+    void EnsureNavigationReleaseHook();
+    void UpdateNavigationButtons();
+    void FocusHistoryNode(CheckNode *node);
+    void RevealAndSelect(CheckNode *node);
+    void RepaintTrees();
+    std::shared_ptr<class TNavigationHistory> m_history;
+    bool m_navigating = false;
+    bool m_releaseHookInstalled = false;
+    int m_lastTab = 0;
+    QList<qint64> m_changedIds;
+    CheckNode *m_clickedNode = nullptr;
+    bool m_folderCheckingOn = true;
+    bool m_folderCheckedOn = true;
+    bool m_filesCheckingOn = true;
+    QPoint m_rightClickPos;
+    bool m_rightClickRemembered = false;
+
     // Save and export.
 public:
     void tb_SaveButtonClick();

@@ -13,4 +13,5 @@ void TMainForm::WireHandlers() {
     });
     WireTreeCallbacks();
     WireExport();
+    WireNavigationAndMarks();
 }

@@ -56,6 +56,9 @@ inline const QString MsgVersionMismatch =
 inline const QString OpenFilter = QStringLiteral("Vesk Report Files (*.veskrep);;All files (*)");
 inline const QString OpenDefaultSuffix = QStringLiteral("db3");
 
+// Marking a page of search results.
+inline const QString WaitChecking = QStringLiteral("Идет проставление отметок. Пожалуйста подождите.");
+
 // Save and export.
 inline const QString WaitExport = QStringLiteral("Подготовка отчета. Пожалуйста подождите. ");
 inline const QString MsgExportDone = QStringLiteral("Отчет построен. Файл: ");

@@ -1,0 +1,182 @@
+// Ticking in the two trees: which check-state changes come from the user,
+// storing them, keeping the other tree in step, and the select-all row of a
+// search page.
+#include "app/Main.h"
+#include "app/TreeUpdateBlock.h"
+#include "app/uLang_Constants.h"
+#include "browse/uDirectoryList.h"
+#include "marks/uMarkPropagation.h"
+#include "marks/utCheckingThread.h"
+#include "platform/CheckTreeView.h"
+#include "platform/WorkerThread.h"
+#include "platform/ufWaitForm.h"
+
+#include <QThread>
+
+namespace {
+
+bool IsPartly(CheckState s) { return s == CheckState::PartlyTicked || s == CheckState::PartlyTickedPressed; }
+
+// Runs its function when the scope ends, also on an exception.
+template <class F> class AtExit {
+public:
+    explicit AtExit(F f) : m_f(std::move(f)) {}
+    ~AtExit() { m_f(); }
+    AtExit(const AtExit &) = delete;
+    AtExit &operator=(const AtExit &) = delete;
+
+private:
+    F m_f;
+};
+
+template <class F> void Quietly(F &&body) noexcept {
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void TMainForm::AttachFolderTreeHandlers() {
+    if (!m_folderTree.OnChecking) {
+        m_folderTree.OnChecking = [this](CheckNode *node, CheckState &state, bool &allowed) {
+            if (m_folderCheckingOn)
+                Quietly([&] { tv_FolderTreeChecking(node, state, allowed); });
+        };
+    }
+    if (!m_folderTree.OnChecked) {
+        m_folderTree.OnChecked = [this](CheckNode *node) {
+            // It may refill the file list: main thread only.
+            if (m_folderCheckedOn && QThread::currentThread() == thread())
+                Quietly([&] { tv_FolderTreeChecked(node); });
+        };
+    }
+    m_folderCheckingOn = true;
+    m_folderCheckedOn = true;
+}
+
+void TMainForm::DetachFolderTreeHandlers() {
+    m_folderCheckingOn = false;
+    m_folderCheckedOn = false;
+}
+
+void TMainForm::AttachFilesTreeChecking() {
+    // A handler that detaches itself only clears the flag: the function that
+    // is running is never replaced under it.
+    if (!m_filesTree.OnChecking) {
+        m_filesTree.OnChecking = [this](CheckNode *node, CheckState &state, bool &allowed) {
+            if (m_filesCheckingOn)
+                Quietly([&] { tv_FilesTreeChecking(node, state, allowed); });
+        };
+    }
+    m_filesCheckingOn = true;
+}
+
+void TMainForm::DetachFilesTreeChecking() { m_filesCheckingOn = false; }
+
+void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, bool &) {
+    // Only the first event after a press or Space: the tree's own cascade
+    // and the loaders' changes come with the flag clear.
+    if (!m_armed)
+        return;
+    AtExit cleanup([this] {
+        m_changedIds.clear();
+        // A failed application must not let the cascade apply item by item.
+        m_armed = false;
+    });
+    const TDirectoryList *record = RecordOfNode(m_folderTree, node);
+    if (!record)
+        return;
+    ApplyMark(m_db.get(), newState, m_changedIds, record->id);
+    m_armed = false;
+    m_reload = true;
+}
+
+void TMainForm::tv_FolderTreeChecked(CheckNode *node) {
+    if (!m_reload || !node || node != m_folderTree.Focused())
+        return;
+    // The focused folder's mark changed: the file list shows it afresh.
+    bool allowed = true;
+    tv_FolderTreeFocusChanging(node, node, allowed);
+}
+
+void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool &) {
+    if (m_mouseDown) {
+        m_clickedNode = node;
+        m_mouseDown = false;
+    }
+    const TDirectoryList *record = RecordOfNode(m_filesTree, node);
+
+    if (m_searchMode) {
+        m_folderCheckingOn = false;
+        AtExit reattach([this] { m_folderCheckingOn = true; });
+        if (record && record->id == kSelectAllId) {
+            // The user's click on the select-all row: the cascade onto the
+            // results raises no events; the job marks them afterwards.
+            if (!IsPartly(newState) && node == m_clickedNode)
+                m_filesCheckingOn = false;
+            return;
+        }
+        if (!record)
+            return;
+        AtExit cleanup([this] { m_changedIds.clear(); });
+        ApplyMark(m_db.get(), newState, m_changedIds, record->id);
+        m_armed = false;
+        RefreshMarksAlongPath(m_changedIds, m_folderTree, m_db.get());
+        return;
+    }
+
+    // Folder mode: every event comes from the user. The item's node in the
+    // folder tree follows; the tree's tracking only repaints meanwhile.
+    m_folderCheckingOn = false;
+    m_folderCheckedOn = false;
+    AtExit cleanup([this] {
+        m_folderCheckingOn = true;
+        m_folderCheckedOn = true;
+        m_changedIds.clear();
+    });
+    if (!record)
+        return;
+    if (record->folderNode)
+        m_folderTree.SetCheckState(record->folderNode, newState);
+    m_reload = false;
+    ApplyMark(m_db.get(), newState, m_changedIds, record->id);
+}
+
+void TMainForm::tv_FilesTreeChecked(CheckNode *node) {
+    const TDirectoryList *record = RecordOfNode(m_filesTree, node);
+    if (!record || record->id != kSelectAllId)
+        return;
+    if (IsPartly(m_filesTree.GetCheckState(node)) || node != m_clickedNode)
+        return;
+    m_clickedNode = nullptr;
+    AttachFilesTreeChecking();
+    try {
+        RunSelectAllMarking(node, m_filesTree.GetCheckState(node));
+    } catch (...) {
+        AttachFilesTreeChecking();
+    }
+}
+
+void TMainForm::RunSelectAllMarking(CheckNode *node, CheckState state) {
+    TWaitForm *busy = nullptr;
+    {
+        TreeUpdateBlock filesBlock(m_filesTree);
+        TreeUpdateBlock folderBlock(m_folderTree);
+        try {
+            busy = GetWaitForm(Lang::WaitChecking);
+            m_clickedNode = nullptr;
+            auto *worker = new CheckingThread(busy, &m_filesTree, node, state, this,
+                                              [this](CheckNode *result, CheckState &s, bool &allowed) {
+                                                  tv_FilesTreeChecking(result, s, allowed);
+                                              });
+            RunJob(busy, worker);
+            m_filesTree.SetCheckState(node, state);
+        } catch (...) {
+        }
+    }
+    tv_FilesTree->viewport()->update();
+    if (busy)
+        busy->RequestClose();
+}

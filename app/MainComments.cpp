@@ -1,0 +1,85 @@
+// The comment box of the information panel, its tabs and the developer link.
+#include "app/Main.h"
+#include "app/uLang_Constants.h"
+#include "browse/uDirectoryList.h"
+#include "marks/uComments.h"
+#include "platform/CheckTreeView.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QUrl>
+
+namespace {
+
+// Blanks and control characters at both ends go.
+QString TrimControls(const QString &text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+const QColor kPlaceholderColor(128, 128, 128);
+
+void SetTextColor(QPlainTextEdit *box, const QColor &color) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, color);
+    box->setPalette(palette);
+}
+
+// The box shows the grey placeholder, not something the user typed.
+bool ShowsPlaceholder(const QPlainTextEdit *box) {
+    return box->toPlainText() == Lang::CommentPlaceholder && box->palette().color(QPalette::Text) == kPlaceholderColor;
+}
+
+} // namespace
+
+void TMainForm::mem_CommentsEnter() {
+    const QString firstLine = mem_Comments->toPlainText().section(QLatin1Char('\n'), 0, 0);
+    if (firstLine != Lang::CommentPlaceholder)
+        return;
+    mem_Comments->clear();
+    SetTextColor(mem_Comments, QApplication::palette().color(QPalette::WindowText));
+}
+
+void TMainForm::mem_CommentsExit() {
+    // The placeholder is never stored: the box may have been refilled for
+    // another item while it had the focus.
+    if (ShowsPlaceholder(mem_Comments))
+        return;
+    const QString text = mem_Comments->toPlainText();
+    if (m_currentItem && m_db) {
+        WriteComment(m_db.get(), text, m_currentItem->id);
+        m_currentItem->SetHasComment(!text.isEmpty());
+        RepaintTrees();
+    }
+    if (TrimControls(text).isEmpty()) {
+        SetTextColor(mem_Comments, kPlaceholderColor);
+        mem_Comments->setPlainText(Lang::CommentPlaceholder);
+    }
+}
+
+void TMainForm::RepaintTrees() {
+    tv_FolderTree->viewport()->update();
+    tv_FilesTree->viewport()->update();
+}
+
+void TMainForm::pc_InformationChange(int index) {
+    // The statistics tab is never shown: the tab that was active comes back.
+    if (index == 1) {
+        pc_Information->setCurrentIndex(m_lastTab);
+        return;
+    }
+    m_lastTab = index;
+}
+
+void TMainForm::lbl_DevelopInfoClick(QObject *sender) {
+    if (sender != lbl_DevelopInfo)
+        return;
+    QDesktopServices::openUrl(QUrl(lbl_DevelopInfo->toolTip()));
+}

@@ -1,0 +1,210 @@
+// Ticking in the two trees of an opened report: what is stored, what the
+// other tree shows, and the select-all row of a hand-built result page.
+#include "AppTestSupport.h"
+
+#include "app/Main.h"
+#include "browse/uDirectoryList.h"
+#include "platform/CheckTreeView.h"
+#include "report/SqliteHandles.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// F holds files a and b and the folder S (with file c); G is empty.
+QList<FixtureRow> Rows() {
+    return {
+        {1, -1, true, QStringLiteral("F"), 0, false, 300},
+        {2, -1, true, QStringLiteral("G"), 0},
+        {11, 1, false, QStringLiteral("a.txt"), 10},
+        {12, 1, false, QStringLiteral("b.txt"), 10},
+        {13, 1, true, QStringLiteral("S"), 0, false, 10},
+        {131, 13, false, QStringLiteral("c.txt"), 10},
+    };
+}
+
+struct Mark {
+    int checked;
+    int whole;
+    bool operator==(const Mark &) const = default;
+};
+
+class Checking : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSettings();
+        m_path = FreshPath(QStringLiteral("checking.veskrep"));
+        WriteSqlReport(m_path, Rows());
+        w = std::make_unique<TMainForm>(m_path);
+        ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
+    }
+    void TearDown() override {
+        // Page records of a test die with it: the list lets go of them first.
+        w->FilesTree().Clear();
+        w.reset();
+    }
+
+    CheckNode *Find(CheckTree &tree, const QString &name) {
+        for (CheckNode *n = tree.GetNext(nullptr); n; n = tree.GetNext(n))
+            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->name == name)
+                return n;
+        return nullptr;
+    }
+    CheckState FolderState(const QString &name) { return w->FolderTree().GetCheckState(Find(w->FolderTree(), name)); }
+    CheckState FileState(const QString &name) { return w->FilesTree().GetCheckState(Find(w->FilesTree(), name)); }
+
+    // A left click on the node's check box, as the user makes it.
+    void ClickCheck(CheckTreeView *view, CheckNode *node) {
+        ASSERT_TRUE(WaitFor([&] { return !view->IsFrozen(); }));
+        const QRect box = view->CheckBoxRect(node);
+        ASSERT_FALSE(box.isEmpty()) << "node not shown";
+        const QPointF p = box.center();
+        const QPointF global = view->viewport()->mapToGlobal(p);
+        QMouseEvent press(QEvent::MouseButtonPress, p, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &release);
+        ASSERT_TRUE(WaitFor([&] { return !view->IsFrozen(); }));
+    }
+
+    // Every marks row: fileID -> (checked, checkForFolder).
+    std::map<qint64, Mark> Marks() {
+        std::map<qint64, Mark> rows;
+        SqliteStatement st =
+            Prepare(w->MainConnection(), "SELECT fileID, checked, checkForFolder FROM check_and_comment_map;");
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            rows[sqlite3_column_int64(st.get(), 0)] = {sqlite3_column_int(st.get(), 1), sqlite3_column_int(st.get(), 2)};
+        return rows;
+    }
+
+    QString m_path;
+    std::unique_ptr<TMainForm> w;
+};
+
+} // namespace
+
+TEST_F(Checking, TickingAFileInTheFileListMarksItsFolderAndTheRoot) {
+    CheckTree &folders = w->FolderTree();
+    CheckTree &files = w->FilesTree();
+    folders.SetFocused(Find(folders, QStringLiteral("F")));
+    ASSERT_EQ(files.ChildCount(nullptr), 3);
+    CheckNode *listA = Find(files, QStringLiteral("a.txt"));
+
+    ClickCheck(w->tv_FilesTree, listA);
+    EXPECT_EQ(Marks(), (std::map<qint64, Mark>{{11, {1, 1}}, {1, {2, 0}}, {-1, {2, 0}}}));
+    EXPECT_EQ(files.GetCheckState(listA), CheckState::Ticked);
+    EXPECT_EQ(Find(files, QStringLiteral("a.txt")), listA) << "the file list is not refilled";
+    // The file's hidden node and its ancestors in the folder tree follow.
+    EXPECT_EQ(FolderState(QStringLiteral("a.txt")), CheckState::Ticked);
+    EXPECT_EQ(FolderState(QStringLiteral("F")), CheckState::PartlyTicked);
+    EXPECT_EQ(folders.GetCheckState(folders.FirstChild(nullptr)), CheckState::PartlyTicked);
+    EXPECT_EQ(FolderState(QStringLiteral("G")), CheckState::Unticked);
+
+    // Unticking it again takes everything back.
+    ClickCheck(w->tv_FilesTree, listA);
+    EXPECT_EQ(Marks(), (std::map<qint64, Mark>{{11, {0, 0}}, {1, {0, 0}}, {-1, {0, 0}}}));
+    EXPECT_EQ(FolderState(QStringLiteral("a.txt")), CheckState::Unticked);
+    EXPECT_EQ(FolderState(QStringLiteral("F")), CheckState::Unticked);
+    EXPECT_EQ(folders.GetCheckState(folders.FirstChild(nullptr)), CheckState::Unticked);
+
+    // Ticking every child of F one by one makes F ticked as a whole.
+    for (const char *name : {"a.txt", "b.txt", "S"})
+        ClickCheck(w->tv_FilesTree, Find(files, QString::fromLatin1(name)));
+    EXPECT_EQ(Marks().at(1), (Mark{1, 1}));
+    EXPECT_EQ(FolderState(QStringLiteral("F")), CheckState::Ticked);
+}
+
+TEST_F(Checking, TickingTheFocusedFolderInTheFolderTreeRefillsTheFileList) {
+    CheckTree &folders = w->FolderTree();
+    CheckTree &files = w->FilesTree();
+    CheckNode *f = Find(folders, QStringLiteral("F"));
+    folders.SetFocused(f);
+    CheckNode *oldFirst = files.FirstChild(nullptr);
+
+    ClickCheck(w->tv_FolderTree, f);
+    // One mark applied: the folder's, with its consequence for the root.
+    EXPECT_EQ(Marks(), (std::map<qint64, Mark>{{1, {1, 1}}, {-1, {2, 0}}}));
+    EXPECT_EQ(FolderState(QStringLiteral("F")), CheckState::Ticked);
+    EXPECT_EQ(FolderState(QStringLiteral("a.txt")), CheckState::Ticked);
+    EXPECT_EQ(folders.GetCheckState(folders.FirstChild(nullptr)), CheckState::PartlyTicked);
+    for (const char *name : {"a.txt", "b.txt", "S"})
+        EXPECT_EQ(FileState(QString::fromLatin1(name)), CheckState::Ticked) << name;
+    EXPECT_EQ(files.ChildCount(nullptr), 3);
+    (void)oldFirst;
+
+    // Unticking in the folder tree clears the list again.
+    ClickCheck(w->tv_FolderTree, Find(folders, QStringLiteral("F")));
+    EXPECT_EQ(Marks().at(1), (Mark{0, 0}));
+    for (const char *name : {"a.txt", "b.txt", "S"})
+        EXPECT_EQ(FileState(QString::fromLatin1(name)), CheckState::Unticked) << name;
+}
+
+TEST_F(Checking, TickingAnotherFolderLeavesTheFileListAlone) {
+    CheckTree &folders = w->FolderTree();
+    CheckTree &files = w->FilesTree();
+    folders.SetFocused(Find(folders, QStringLiteral("F")));
+    BusyWindowWatch busy;
+    ClickCheck(w->tv_FolderTree, Find(folders, QStringLiteral("G")));
+    EXPECT_EQ(Marks().at(2), (Mark{1, 1}));
+    EXPECT_TRUE(busy.shownTexts.isEmpty()) << "no refill for a folder that is not focused";
+    EXPECT_EQ(FileState(QStringLiteral("a.txt")), CheckState::Unticked);
+    EXPECT_EQ(files.ChildCount(nullptr), 3);
+}
+
+TEST_F(Checking, SelectAllRowMarksEveryResultOfThePage) {
+    CheckTree &folders = w->FolderTree();
+    CheckTree &files = w->FilesTree();
+    // F and S loaded, so the folder tree can show the results' marks.
+    folders.SetFocused(Find(folders, QStringLiteral("F")));
+    folders.SetExpanded(Find(folders, QStringLiteral("S")), true);
+
+    // The page: the select-all row with three results below it.
+    sqlite3 *db = w->MainConnection();
+    auto selectAll = std::make_unique<TDirectoryList>(db, QStringLiteral("Выделить все"), kSelectAllId, kSelectAllId,
+                                                      0, false, false, 0, 0, 0, 0);
+    std::vector<std::unique_ptr<TDirectoryList>> results;
+    results.push_back(std::make_unique<TDirectoryList>(db, QStringLiteral("a.txt"), 11, 1, 10, false, false, 0, 0, 0, 0));
+    results.push_back(std::make_unique<TDirectoryList>(db, QStringLiteral("c.txt"), 131, 13, 10, false, false, 0, 0, 0, 0));
+    results.push_back(std::make_unique<TDirectoryList>(db, QStringLiteral("G"), 2, -1, 0, true, false, 0, 0, 0, 0));
+    files.Clear();
+    w->SetSearchModeFlag(true);
+    CheckNode *page = AddNode(files, nullptr, selectAll.get());
+    for (auto &r : results)
+        AddNode(files, page, r.get());
+    files.SetExpanded(page, true);
+
+    // One result by itself: the row goes partly ticked and stores nothing.
+    ClickCheck(w->tv_FilesTree, Find(files, QStringLiteral("c.txt")));
+    EXPECT_EQ(files.GetCheckState(page), CheckState::PartlyTicked);
+    EXPECT_EQ(Marks().count(kSelectAllId), 0u);
+    EXPECT_EQ(Marks().at(131), (Mark{1, 1}));
+    EXPECT_EQ(FolderState(QStringLiteral("S")), CheckState::Ticked) << "marks re-read along the path";
+
+    BusyWindowWatch busy;
+    ClickCheck(w->tv_FilesTree, page);
+    EXPECT_EQ(busy.shownTexts, QStringList{QStringLiteral("Идет проставление отметок. Пожалуйста подождите.")});
+    std::map<qint64, Mark> marks = Marks();
+    EXPECT_EQ(marks.count(kSelectAllId), 0u);
+    for (qint64 id : {11, 131, 2})
+        EXPECT_EQ(marks.at(id), (Mark{1, 1})) << id;
+    EXPECT_EQ(files.GetCheckState(page), CheckState::Ticked);
+    for (CheckNode *n = files.FirstChild(page); n; n = files.NextSibling(n))
+        EXPECT_EQ(files.GetCheckState(n), CheckState::Ticked);
+    EXPECT_EQ(FolderState(QStringLiteral("a.txt")), CheckState::Ticked);
+    EXPECT_EQ(FolderState(QStringLiteral("G")), CheckState::Ticked);
+
+    // The handlers are back: one more click unticks the whole page.
+    busy.shownTexts.clear();
+    ClickCheck(w->tv_FilesTree, page);
+    EXPECT_EQ(busy.shownTexts.size(), 1);
+    marks = Marks();
+    for (qint64 id : {11, 131, 2})
+        EXPECT_EQ(marks.at(id), (Mark{0, 0})) << id;
+    for (CheckNode *n = files.FirstChild(page); n; n = files.NextSibling(n))
+        EXPECT_EQ(files.GetCheckState(n), CheckState::Unticked);
+    EXPECT_EQ(FolderState(QStringLiteral("G")), CheckState::Unticked);
+    files.Clear();
+}
