@@ -180,6 +180,30 @@ private:
     QPoint m_rightClickPos;
     bool m_rightClickRemembered = false;
 
+    // Search.
+public:
+    void tb_FastSearchClick();
+    void mi_MoreResultsClick();
+    void btn_MoreResultsClick() { mi_MoreResultsClick(); }
+    void tb_FullSearchClick();
+    void mi_GoToFolderClick();
+    // Finalizes the pending search statement and frees the page on show
+    // (clearing the file list when it shows the page); CloseReport runs it.
+    void ForgetSearch();
+    class TSearchForm *SearchForm() const;
+    sqlite3_stmt *PendingSearchStatement() const;
+    bool SearchMode() const { return m_searchMode; }
+
+private:
+    void WireSearch();
+    void WireGoToFolder();
+    void ClearSearchPage();
+    bool FilesTreeShowsPage() const;
+    struct TSearchSessionDeleter {
+        void operator()(struct TSearchSession *session) const;
+    };
+    std::unique_ptr<struct TSearchSession, TSearchSessionDeleter> m_search;
+
     // Save and export.
 public:
     void tb_SaveButtonClick();

@@ -28,6 +28,7 @@ bool TMainForm::CommitMainConnection() {
 }
 
 void TMainForm::CloseReport() {
+    ForgetSearch();
     CommitMainConnection();
     TreeUpdateBlock folderBlock(m_folderTree);
     TreeUpdateBlock filesBlock(m_filesTree);

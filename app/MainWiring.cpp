@@ -13,5 +13,6 @@ void TMainForm::WireHandlers() {
     });
     WireTreeCallbacks();
     WireExport();
+    WireSearch();
     WireNavigationAndMarks();
 }

@@ -79,8 +79,8 @@ void TSearchForm::BuildControls() {
     cb_Deleted = Make<QComboBox>("cb_Deleted", gb_Extra, QRect(144, 22, 220, 23));
     lbl_InFolder = Make<QLabel>("lbl_InFolder", gb_Extra, QRect(10, 52, 130, 16));
     cb_Folder = Make<QComboBox>("cb_Folder", gb_Extra, QRect(144, 48, 300, 23));
-    lbl_CurrentFolder = Make<QLabel>("lbl_CurrentFolder", gb_Extra, QRect(10, 76, 130, 16));
-    lbl_FolderName = Make<QLabel>("lbl_FolderName", gb_Extra, QRect(144, 76, 360, 16));
+    lbl_CurrentFolder = Make<QLabel>("lbl_CurrentFolder", gb_Extra, QRect(10, 76, 160, 16));
+    lbl_FolderName = Make<QLabel>("lbl_FolderName", gb_Extra, QRect(174, 76, 330, 16));
 
     edit_SearchLimit = Make<QLineEdit>("edit_SearchLimit", this, QRect(8, 474, 56, 23));
     edit_SearchLimit->setText(SearchLang::DefaultLimit);

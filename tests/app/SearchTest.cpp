@@ -1,0 +1,266 @@
+// Searching in the main window: fast search pages, the extended search
+// dialog's outcome, the select-all row's state and going to a result's folder.
+#include "AppTestSupport.h"
+
+#include "app/Main.h"
+#include "browse/uDirectoryList.h"
+#include "platform/CheckTreeView.h"
+#include "report/ExecStatements.h"
+#include "report/SqliteHandles.h"
+#include "report/uCheckHelper.h"
+#include "search/uSearchMessages.h"
+#include "search/ufSearchForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kMatches = 2500;
+
+// Folder "many" (1) with 2500 text files; a chain a (2) / b (3) / c (4)
+// holding "deep.doc" (5); "top.doc" (6) at the top.
+QList<FixtureRow> Rows() {
+    QList<FixtureRow> rows{
+        {1, -1, true, QStringLiteral("many")},
+        {2, -1, true, QStringLiteral("a")},
+        {3, 2, true, QStringLiteral("b")},
+        {4, 3, true, QStringLiteral("c")},
+        {5, 4, false, QStringLiteral("deep.doc"), 10},
+        {6, -1, false, QStringLiteral("top.doc"), 20},
+    };
+    return rows;
+}
+
+// The 2500 text files of "many", written in one statement.
+void AddManyFiles(const QString &path) {
+    SqliteConnection db = OpenConnection(path);
+    ExecStatements(db.get(), QByteArray("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+                                 QByteArray::number(kMatches - 1) +
+                                 ") INSERT INTO struct_drive_table SELECT 100 + i, 1, 0, 0, printf('f%04d.txt', i), "
+                                 "i, 32, '2013-10-21 14:05:09', '2013-10-21 14:05:09', '2013-10-22 00:00:00', 0, 0 "
+                                 "FROM n;");
+}
+
+class Search : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSettings();
+        m_path = FreshPath(QStringLiteral("search.veskrep"));
+        WriteSqlReport(m_path, Rows());
+        AddManyFiles(m_path);
+        m_window = std::make_unique<TMainForm>(m_path);
+        ASSERT_TRUE(WaitFor([&] { return m_window->ReportRoot() != nullptr; }));
+        m_previousHook = SetSearchMessageHook(
+            [this](const QString &text, MsgDlgKind kind) { m_messages << qMakePair(text, kind); });
+    }
+    void TearDown() override {
+        SetSearchMessageHook(m_previousHook);
+        m_window.reset();
+    }
+
+    void FastSearch(const QString &text) {
+        m_window->edit_Search->setText(text);
+        m_window->tb_FastSearchClick();
+    }
+    CheckNode *SelectAllNode() { return m_window->FilesTree().FirstChild(nullptr); }
+    int Results() { return m_window->FilesTree().ChildCount(SelectAllNode()); }
+    QString Shown() { return m_window->lbl_ShownCount->text(); }
+    CheckNode *ResultNode(qint64 id) {
+        CheckTree &files = m_window->FilesTree();
+        for (CheckNode *n = files.FirstChild(SelectAllNode()); n; n = files.NextSibling(n))
+            if (RecordOfNode(files, n)->id == id)
+                return n;
+        return nullptr;
+    }
+    // The extended search with the dialog's settings made by setUp.
+    void ExtendedSearch(const std::function<void(TSearchForm &)> &setUp) {
+        TSearchForm *form = m_window->SearchForm();
+        ASSERT_NE(form, nullptr);
+        form->RunModal = [setUp](TSearchForm &f) {
+            setUp(f);
+            f.bb_OkBitBtn->click();
+            return f.result();
+        };
+        m_window->tb_FullSearchClick();
+    }
+    void RightPress(CheckNode *node) {
+        CheckTreeView *view = m_window->tv_FilesTree;
+        view->ScrollIntoView(node);
+        const QPoint pos = node ? view->NodeRect(node).center() : QPoint(5, view->viewport()->height() - 3);
+        QMouseEvent press(QEvent::MouseButtonPress, pos, view->viewport()->mapToGlobal(pos), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, pos, view->viewport()->mapToGlobal(pos), Qt::RightButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &release);
+    }
+
+    QString m_path;
+    std::unique_ptr<TMainForm> m_window;
+    QList<QPair<QString, MsgDlgKind>> m_messages;
+    SearchMessageHook m_previousHook;
+};
+
+TEST_F(Search, FastSearchShowsPagesOfResultsUnderTheSelectAllRow) {
+    BusyWindowWatch busy;
+    FastSearch(QStringLiteral("*.txt"));
+    EXPECT_TRUE(m_window->SearchMode());
+    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("2500"));
+    EXPECT_EQ(Shown(), QStringLiteral("1 - 1000"));
+    ASSERT_NE(SelectAllNode(), nullptr);
+    const TDirectoryList *selectAll = RecordOfNode(m_window->FilesTree(), SelectAllNode());
+    EXPECT_EQ(selectAll->id, 4294963199LL);
+    EXPECT_EQ(selectAll->name, QStringLiteral("Выделить все"));
+    EXPECT_EQ(m_window->FilesTree().ChildCount(nullptr), 1);
+    EXPECT_TRUE(m_window->FilesTree().IsExpanded(SelectAllNode()));
+    m_window->FilesTree().SetExpanded(SelectAllNode(), false);
+    EXPECT_TRUE(m_window->FilesTree().IsExpanded(SelectAllNode())) << "locked expanded";
+    EXPECT_EQ(Results(), 1000);
+    EXPECT_TRUE(m_window->gb_MoreResults->isVisibleTo(m_window.get()));
+    EXPECT_TRUE(m_window->mi_MoreResults->isEnabled());
+    EXPECT_TRUE(m_window->btn_MoreResults->isEnabled());
+    EXPECT_EQ(busy.shownTexts, QStringList{QStringLiteral("Поиск")});
+
+    m_window->btn_MoreResults->click();
+    EXPECT_EQ(Shown(), QStringLiteral("1001 - 2000"));
+    EXPECT_EQ(RecordOfNode(m_window->FilesTree(), m_window->FilesTree().FirstChild(SelectAllNode()))->name,
+              QStringLiteral("f1000.txt"));
+    m_window->mi_MoreResults->trigger();
+    EXPECT_EQ(Shown(), QStringLiteral("2001 - 2500"));
+    EXPECT_EQ(Results(), 500);
+    EXPECT_FALSE(m_window->mi_MoreResults->isEnabled());
+    EXPECT_FALSE(m_window->btn_MoreResults->isEnabled());
+    EXPECT_EQ(m_window->PendingSearchStatement(), nullptr) << "finalized at the end of the results";
+    EXPECT_TRUE(m_messages.isEmpty()) << "the fast search shows no message";
+
+    // A new search starts again from the first page; nothing found is no message either.
+    FastSearch(QStringLiteral("nothing"));
+    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("0"));
+    EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
+    EXPECT_EQ(Results(), 0);
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(Search, SelectAllRowFollowsTheMarksOfThePage) {
+    sqlite3 *db = m_window->MainConnection();
+    SetItemMark(db, CheckState::Ticked, 6); // top.doc
+    FastSearch(QStringLiteral("top.doc;deep.doc"));
+    ASSERT_EQ(Results(), 2);
+    EXPECT_EQ(m_window->FilesTree().GetCheckState(ResultNode(6)), CheckState::Ticked);
+    EXPECT_EQ(m_window->FilesTree().GetCheckState(SelectAllNode()), CheckState::PartlyTicked);
+
+    FastSearch(QStringLiteral("top.doc"));
+    EXPECT_EQ(m_window->FilesTree().GetCheckState(SelectAllNode()), CheckState::Ticked);
+    FastSearch(QStringLiteral("deep.doc"));
+    EXPECT_EQ(m_window->FilesTree().GetCheckState(SelectAllNode()), CheckState::Unticked);
+}
+
+TEST_F(Search, ExtendedSearchUsesItsLimitAndSaysWhenNothingIsFound) {
+    ExtendedSearch([](TSearchForm &f) {
+        f.edit_AddName->setText(QStringLiteral("no such name"));
+        f.chb_UseName->setChecked(true);
+    });
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first().first, QStringLiteral("Файлов с данными характеристиками не найдено"));
+    EXPECT_EQ(m_messages.first().second, mtInformation);
+    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("0"));
+    EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
+    EXPECT_EQ(Results(), 0);
+
+    m_messages.clear();
+    ExtendedSearch([](TSearchForm &f) {
+        f.lb_AddName->clear();
+        f.edit_AddName->setText(QStringLiteral("*.doc"));
+        f.edit_SearchLimit->setText(QStringLiteral("1"));
+    });
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("2"));
+    EXPECT_EQ(Shown(), QStringLiteral("1 - 1"));
+    EXPECT_EQ(m_window->ResultPageLimit(), 1);
+    m_window->mi_MoreResultsClick();
+    EXPECT_EQ(Shown(), QStringLiteral("2 - 2"));
+    EXPECT_TRUE(m_window->mi_MoreResults->isEnabled()) << "the end shows only with the next, empty page";
+    m_window->mi_MoreResultsClick();
+    EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
+    EXPECT_FALSE(m_window->mi_MoreResults->isEnabled());
+
+    // The fast search keeps the limit of the last extended search.
+    FastSearch(QStringLiteral("*.txt"));
+    EXPECT_EQ(Shown(), QStringLiteral("1 - 1"));
+
+    // Cancelling changes nothing.
+    m_window->SearchForm()->RunModal = [](TSearchForm &) { return int(QDialog::Rejected); };
+    m_window->tb_FullSearchClick();
+    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("2500"));
+}
+
+TEST_F(Search, ScopeFollowsTheFocusedFolder) {
+    CheckTree &tree = m_window->FolderTree();
+    CheckNode *many = nullptr;
+    for (CheckNode *n = tree.FirstChild(tree.FirstChild(nullptr)); n; n = tree.NextSibling(n))
+        if (RecordOfNode(tree, n)->name == QStringLiteral("many"))
+            many = n;
+    ASSERT_NE(many, nullptr);
+    tree.SetFocused(many);
+    ExtendedSearch([](TSearchForm &f) {
+        f.cb_Folder->setCurrentIndex(1);
+        f.edit_SearchLimit->setText(QStringLiteral("10"));
+    });
+    EXPECT_EQ(m_window->SearchForm()->lbl_FolderName->text(), QStringLiteral("many"));
+    EXPECT_EQ(m_window->SearchForm()->ScopeFolderId, 1);
+    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("2500"));
+}
+
+TEST_F(Search, GoToFolderOpensThePathAndFocusesTheResultsFolder) {
+    FastSearch(QStringLiteral("deep.doc"));
+    CheckNode *result = ResultNode(5);
+    ASSERT_NE(result, nullptr);
+
+    // A press on empty space forgets the point: nothing happens.
+    RightPress(nullptr);
+    CheckNode *focusedBefore = m_window->FolderTree().Focused();
+    m_window->mi_GoToFolderClick();
+    EXPECT_EQ(m_window->FolderTree().Focused(), focusedBefore);
+
+    // On the select-all row, whose id is no row of the report: the focus stays.
+    RightPress(SelectAllNode());
+    m_window->mi_GoToFolderClick();
+    EXPECT_EQ(m_window->FolderTree().Focused(), focusedBefore);
+
+    RightPress(ResultNode(5));
+    BusyWindowWatch busy;
+    m_window->mi_GoToFolderClick();
+    CheckTree &tree = m_window->FolderTree();
+    CheckNode *focused = tree.Focused();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(RecordOfNode(tree, focused)->id, 4) << "the folder that holds deep.doc";
+    EXPECT_TRUE(tree.IsSelected(focused));
+    EXPECT_TRUE(tree.IsExpanded(tree.Parent(focused)));
+    // Loading a, b, c and the result's own node, then filling the file list.
+    EXPECT_EQ(busy.shownTexts.count(busy.shownTexts.value(0)), 4) << busy.shownTexts.join(u'|').toStdString();
+    EXPECT_FALSE(m_window->SearchMode()) << "the folder's content replaced the results";
+}
+
+TEST_F(Search, ClosingTheReportEndsThePendingSearch) {
+    ExtendedSearch([](TSearchForm &f) { f.edit_SearchLimit->setText(QStringLiteral("3")); });
+    ASSERT_NE(m_window->PendingSearchStatement(), nullptr);
+    m_window->CloseReport();
+    EXPECT_EQ(m_window->PendingSearchStatement(), nullptr);
+    EXPECT_EQ(m_window->FilesTree().TotalCount(), 0);
+    // Without a statement a further page holds only the select-all row.
+    m_window->mi_MoreResultsClick();
+    EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
+    EXPECT_TRUE(m_window->mi_MoreResults->isEnabled());
+}
+
+} // namespace
