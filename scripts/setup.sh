@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   shared-mime-info adwaita-icon-theme hicolor-icon-theme desktop-file-utils
+  fonts-noto-color-emoji
   xvfb xauth
 )
 missing=()
