@@ -3,7 +3,7 @@
 // that both trees show.
 #include "app/AppDialogs.h"
 #include "app/Main.h"
-#include "app/TreeUpdateBlock.h"
+#include "platform/CheckTreeGuards.h"
 #include "app/uLang_Constants.h"
 #include "browse/uExtraFunctions.h"
 #include "browse/utAddingFiles.h"

@@ -2,7 +2,7 @@
 // storing them, keeping the other tree in step, and the select-all row of a
 // search page.
 #include "app/Main.h"
-#include "app/TreeUpdateBlock.h"
+#include "platform/CheckTreeGuards.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
 #include "marks/uMarkPropagation.h"
@@ -14,8 +14,6 @@
 #include <QThread>
 
 namespace {
-
-bool IsPartly(CheckState s) { return s == CheckState::PartlyTicked || s == CheckState::PartlyTickedPressed; }
 
 // Runs its function when the scope ends, also on an exception.
 template <class F> class AtExit {

@@ -1,7 +1,7 @@
 // Closing the report and shutting down.
 #include "app/AppDialogs.h"
 #include "app/Main.h"
-#include "app/TreeUpdateBlock.h"
+#include "platform/CheckTreeGuards.h"
 #include "browse/uDirectoryList.h"
 #include "browse/utFreeMemThread.h"
 #include "platform/CheckTreeView.h"

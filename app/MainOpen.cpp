@@ -4,7 +4,7 @@
 #include "app/Main.h"
 #include "app/TDeCompressThread.h"
 #include "app/TLoadThread.h"
-#include "app/TreeUpdateBlock.h"
+#include "platform/CheckTreeGuards.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
 #include "platform/WindowMessages.h"

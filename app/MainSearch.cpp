@@ -3,7 +3,7 @@
 #include "app/AppDialogs.h"
 #include "app/Main.h"
 #include "app/SearchSession.h"
-#include "app/TreeUpdateBlock.h"
+#include "platform/CheckTreeGuards.h"
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTreeView.h"
 #include "platform/WorkerThread.h"

@@ -8,11 +8,6 @@
 
 #include <exception>
 
-namespace {
-bool IsTicked(CheckState s) { return s == CheckState::Ticked || s == CheckState::TickedPressed; }
-bool IsPartly(CheckState s) { return s == CheckState::PartlyTicked || s == CheckState::PartlyTickedPressed; }
-} // namespace
-
 QString AddingFilesText(qint64 remaining) {
     return QStringLiteral("Добавление файлов. Пожалуйста подождите.") + QChar(13) +
            QStringLiteral("Осталось: ") + QString::number(remaining);

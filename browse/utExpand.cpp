@@ -1,7 +1,7 @@
 #include "browse/utExpand.h"
 
 #include "browse/uDirectoryList.h"
-#include "platform/CheckTree.h"
+#include "platform/CheckTreeGuards.h"
 #include "platform/ufWaitForm.h"
 #include "report/SqliteHandles.h"
 #include "report/uCheckHelper.h"
@@ -11,40 +11,10 @@
 #include <sqlite3.h>
 #include <vector>
 
-namespace {
-
-bool IsTicked(CheckState s) { return s == CheckState::Ticked || s == CheckState::TickedPressed; }
-bool IsPartly(CheckState s) { return s == CheckState::PartlyTicked || s == CheckState::PartlyTickedPressed; }
-
-// Closes the update block on every path.
-struct UpdateBlock {
-    explicit UpdateBlock(CheckTree &t) : tree(t) { tree.BeginUpdate(); }
-    ~UpdateBlock() { tree.EndUpdate(); }
-    CheckTree &tree;
-};
-
-// Detaches the checking handlers and gives them back on every path.
-struct DetachedHandlers {
-    explicit DetachedHandlers(CheckTree &t)
-        : tree(t), checking(std::move(t.OnChecking)), checked(std::move(t.OnChecked)) {
-        tree.OnChecking = nullptr;
-        tree.OnChecked = nullptr;
-    }
-    ~DetachedHandlers() {
-        tree.OnChecking = std::move(checking);
-        tree.OnChecked = std::move(checked);
-    }
-    CheckTree &tree;
-    decltype(CheckTree::OnChecking) checking;
-    decltype(CheckTree::OnChecked) checked;
-};
-
-} // namespace
-
 int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode, TDirectoryList &folder) {
     if (!db || !folderNode)
         return 0;
-    UpdateBlock block(folderTree);
+    TreeUpdateBlock block(folderTree);
     std::vector<CheckNode *> newNodes;
     try {
         char sql[320];
@@ -88,7 +58,7 @@ int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode
         // window's handlers would do nothing here (its armed flag is clear),
         // except that a checked handler may want to refill the file list:
         // that must never run on this thread, so they are detached meanwhile.
-        DetachedHandlers detached(folderTree);
+        DetachedCheckHandlers detached(folderTree);
         for (CheckNode *node : newNodes) {
             try {
                 const TDirectoryList *child = RecordOfNode(folderTree, node);

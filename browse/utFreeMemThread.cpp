@@ -1,5 +1,7 @@
 #include "browse/utFreeMemThread.h"
 
+#include "platform/CheckTreeGuards.h"
+
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTree.h"
 #include "platform/WindowMessages.h"
@@ -55,25 +57,11 @@ bool CanRelease(const CheckTree &folderTree, CheckNode *node) {
     return !(focused && folderTree.IsInSubtree(focused, node));
 }
 
-namespace {
-struct UpdateBlock {
-    explicit UpdateBlock(CheckTree *t) : tree(t) {
-        if (tree)
-            tree->BeginUpdate();
-    }
-    ~UpdateBlock() {
-        if (tree)
-            tree->EndUpdate();
-    }
-    CheckTree *tree;
-};
-} // namespace
-
 TReleaseOutcome RunReleasePass(CheckTree &folderTree, CheckTree *fileList, TRecentFolders &recent, int &limit,
                                const std::function<void(CheckNode *folder)> &onReleasing) {
     TReleaseOutcome outcome;
-    UpdateBlock folderBlock(&folderTree);
-    UpdateBlock fileBlock(fileList);
+    TreeUpdateBlock folderBlock(folderTree);
+    TreeUpdateBlock fileBlock(fileList);
     for (int i = 0; i < limit - 9; ++i) {
         CheckNode *node = recent.TakeFirst();
         if (!node)

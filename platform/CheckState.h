@@ -8,3 +8,8 @@ enum class CheckState : int {
     PartlyTicked = 4,
     PartlyTickedPressed = 5,
 };
+
+// Pressed states count as their plain ones.
+inline bool IsTicked(CheckState s) { return s == CheckState::Ticked || s == CheckState::TickedPressed; }
+inline bool IsUnticked(CheckState s) { return s == CheckState::Unticked || s == CheckState::UntickedPressed; }
+inline bool IsPartly(CheckState s) { return s == CheckState::PartlyTicked || s == CheckState::PartlyTickedPressed; }

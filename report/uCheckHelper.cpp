@@ -35,8 +35,6 @@ CheckState MarkToCheckState(int mark) {
 
 namespace {
 
-bool IsPartly(CheckState state) { return CheckStateToMark(state) == 2; }
-
 // One use of a kept statement. When it ends, on every path, the statement is
 // reset and its bindings cleared, so it holds no read lock and carries no
 // value into its next use; a statement whose step failed is finalized, and

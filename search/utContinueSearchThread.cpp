@@ -2,7 +2,7 @@
 
 #include "browse/uReportDate.h"
 #include "marks/uMarkPropagation.h"
-#include "platform/CheckTree.h"
+#include "platform/CheckTreeGuards.h"
 #include "platform/WindowMessages.h"
 #include "platform/ufWaitForm.h"
 #include "report/TextConvert.h"
@@ -11,36 +11,6 @@
 #include <QDateTime>
 #include <exception>
 #include <sqlite3.h>
-
-namespace {
-
-bool IsTicked(CheckState s) { return s == CheckState::Ticked || s == CheckState::TickedPressed; }
-bool IsUnticked(CheckState s) { return s == CheckState::Unticked || s == CheckState::UntickedPressed; }
-
-// Keeps the checking handlers away while the program sets states; gives
-// them back on every path.
-struct DetachedCheckHandlers {
-    explicit DetachedCheckHandlers(CheckTree &t)
-        : tree(t), checking(std::move(t.OnChecking)), checked(std::move(t.OnChecked)) {
-        tree.OnChecking = nullptr;
-        tree.OnChecked = nullptr;
-    }
-    ~DetachedCheckHandlers() {
-        tree.OnChecking = std::move(checking);
-        tree.OnChecked = std::move(checked);
-    }
-    CheckTree &tree;
-    decltype(CheckTree::OnChecking) checking;
-    decltype(CheckTree::OnChecked) checked;
-};
-
-struct UpdateBlock {
-    explicit UpdateBlock(CheckTree &t) : tree(t) { tree.BeginUpdate(); }
-    ~UpdateBlock() { tree.EndUpdate(); }
-    CheckTree &tree;
-};
-
-} // namespace
 
 bool TSearchPage::Owns(const TDirectoryList *record) const {
     if (!record)
@@ -126,7 +96,7 @@ void TThread_ContinueSearch::Execute() {
     // messages are posted before it.
     if (!m_fileList || !m_page)
         return;
-    UpdateBlock block(*m_fileList);
+    TreeUpdateBlock block(*m_fileList);
     DetachedCheckHandlers detached(*m_fileList);
     LoadResultPage(m_db, m_statement, *m_fileList, m_selectAll, m_limit, *m_page,
                    [this](int message) { PostMessage(m_mainWindow, message); });
