@@ -60,6 +60,22 @@ QSet<CheckNode *> SubtreeBelow(const CheckTree &tree, CheckNode *folder) {
 
 } // namespace
 
+
+namespace {
+
+// An entry counts while its node is still in the folder tree and shows the
+// same item; the release worker may have deleted it meanwhile.
+TNavigationHistory::AliveTest EntryAliveIn(const CheckTree &folderTree) {
+    return [&folderTree](const TNavigationHistory::Entry &e) {
+        if (!folderTree.Contains(e.node))
+            return false;
+        const TDirectoryList *record = RecordOfNode(folderTree, e.node);
+        return record && record->id == e.id;
+    };
+}
+
+} // namespace
+
 void TMainForm::WireNavigationAndMarks() {
     m_history = std::make_shared<TNavigationHistory>();
     m_changedIds.reserve(100);
@@ -205,13 +221,7 @@ void TMainForm::FocusHistoryNode(CheckNode *node) {
 
 void TMainForm::tb_PrevClick() {
     SyncNavigationHistory();
-    auto alive = [this](const TNavigationHistory::Entry &e) {
-        if (!m_folderTree.Contains(e.node))
-            return false;
-        const TDirectoryList *record = RecordOfNode(m_folderTree, e.node);
-        return record && record->id == e.id;
-    };
-    const TNavigationHistory::Entry *entry = m_history->Back(alive);
+    const TNavigationHistory::Entry *entry = m_history->Back(EntryAliveIn(m_folderTree));
     if (!entry) {
         tb_Prev->setEnabled(false);
         return;
@@ -223,13 +233,7 @@ void TMainForm::tb_PrevClick() {
 
 void TMainForm::tb_NextClick() {
     SyncNavigationHistory();
-    auto alive = [this](const TNavigationHistory::Entry &e) {
-        if (!m_folderTree.Contains(e.node))
-            return false;
-        const TDirectoryList *record = RecordOfNode(m_folderTree, e.node);
-        return record && record->id == e.id;
-    };
-    const TNavigationHistory::Entry *entry = m_history->Forward(alive);
+    const TNavigationHistory::Entry *entry = m_history->Forward(EntryAliveIn(m_folderTree));
     if (!entry) {
         tb_Next->setEnabled(false);
         return;
