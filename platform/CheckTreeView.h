@@ -119,6 +119,8 @@ private:
     Layout LayoutOf(const Row &row) const;
     Hit HitTest(const QPoint &pos) const;
     void Toggle(CheckNode *node);
+    void ToggleExpanded(CheckNode *node);
+    void RevealExpanded(CheckNode *node);
     void FocusAndSelect(CheckNode *node);
     int FocusedRow() const;
     void PaintRow(QPainter &p, int index, int y);

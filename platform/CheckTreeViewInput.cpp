@@ -27,6 +27,33 @@ void CheckTreeView::FocusAndSelect(CheckNode *node)
         m_tree->SetSelected(focused, true);
 }
 
+void CheckTreeView::ToggleExpanded(CheckNode *node)
+{
+    const bool expanding = !m_tree->IsExpanded(node);
+    m_tree->SetExpanded(node, expanding);
+    if (expanding)
+        RevealExpanded(node);
+}
+
+// After the user opens a folder, as much of its contents as fits comes into
+// view while the folder itself stays visible.
+void CheckTreeView::RevealExpanded(CheckNode *node)
+{
+    // Opening may have run a job that changed or froze the tree.
+    if (m_frozen || !m_tree || !m_tree->Contains(node) || !m_tree->IsExpanded(node))
+        return;
+    const int row = RowOf(node);
+    if (row < 0)
+        return;
+    int last = row;
+    while (last + 1 < static_cast<int>(m_rows.size()) && m_rows[last + 1].level > m_rows[row].level)
+        ++last;
+    QScrollBar *v = verticalScrollBar();
+    const int bottom = (last + 1) * m_rowHeight;
+    if (bottom > v->value() + viewport()->height())
+        v->setValue(qMin(row * m_rowHeight, bottom - viewport()->height()));
+}
+
 void CheckTreeView::mousePressEvent(QMouseEvent *event)
 {
     if (m_frozen || !m_tree)
@@ -38,7 +65,7 @@ void CheckTreeView::mousePressEvent(QMouseEvent *event)
         return;
     const Qt::MouseButton button = event->button();
     if (button == Qt::LeftButton && hit.part == Part::Button)
-        m_tree->SetExpanded(hit.node, !m_tree->IsExpanded(hit.node));
+        ToggleExpanded(hit.node);
     else if (button == Qt::LeftButton && hit.part == Part::Check)
         Toggle(hit.node);
     else if (button == Qt::LeftButton || button == Qt::RightButton)
@@ -55,7 +82,7 @@ void CheckTreeView::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     if (hit.part == Part::Button) {
-        m_tree->SetExpanded(hit.node, !m_tree->IsExpanded(hit.node));
+        ToggleExpanded(hit.node);
         return;
     }
     if (hit.part == Part::Check) {
@@ -64,7 +91,7 @@ void CheckTreeView::mouseDoubleClickEvent(QMouseEvent *event)
     }
     // In the plain tree a double click opens or closes the folder as well.
     if (hit.node && !HasColumns() && m_tree->HasChildren(hit.node))
-        m_tree->SetExpanded(hit.node, !m_tree->IsExpanded(hit.node));
+        ToggleExpanded(hit.node);
     if (OnDblClick && !m_frozen)
         OnDblClick();
 }
@@ -99,7 +126,7 @@ void CheckTreeView::keyPressEvent(QKeyEvent *event)
             return;
         if (!m_tree->IsExpanded(focused)) {
             if (m_tree->HasChildren(focused))
-                m_tree->SetExpanded(focused, true);
+                ToggleExpanded(focused);
             return;
         }
         if (event->key() != Qt::Key_Right || current + 1 >= count || m_rows[current + 1].parentRow != current)

@@ -290,3 +290,42 @@ TEST(CheckTreeView, PaintsOnlyVisibleRows)
     EXPECT_GT(asked, 0);
     EXPECT_LE(asked, onScreen * 2);
 }
+
+TEST(CheckTreeView, OpeningAFolderAtTheBottomBringsItsContentsIntoView)
+{
+    CheckTree tree;
+    CheckNode *last = nullptr;
+    for (int i = 0; i < 40; ++i)
+        last = tree.AddChild(nullptr, nullptr);
+    tree.SetHasChildren(last, true);
+    // Opening loads its children, as the folder loader does.
+    tree.OnExpanding = [&](CheckNode *n, bool &) {
+        for (int i = 0; i < 5; ++i)
+            tree.AddChild(n, nullptr);
+    };
+    CheckTreeView view;
+    view.SetTree(&tree);
+    view.SetShowTreeLines(true);
+    view.resize(300, 200);
+    view.show();
+    QApplication::processEvents();
+    const auto inView = [&](CheckNode *n) {
+        const QRect r = view.NodeRect(n);
+        return r.top() >= 0 && r.bottom() < view.viewport()->height();
+    };
+    view.ScrollIntoView(last);
+    ASSERT_TRUE(inView(last));
+
+    Click(view.viewport(), view.ExpandButtonRect(last).center());
+    ASSERT_TRUE(tree.IsExpanded(last));
+    EXPECT_TRUE(inView(last));
+    EXPECT_TRUE(inView(tree.LastChild(last)));
+
+    // A folder with more contents than fit stays at the top of the view.
+    tree.SetExpanded(last, false);
+    for (int i = 0; i < 100; ++i)
+        tree.AddChild(last, nullptr);
+    view.ScrollIntoView(last);
+    Click(view.viewport(), view.ExpandButtonRect(last).center());
+    EXPECT_EQ(view.NodeRect(last).top(), 0);
+}
