@@ -15,8 +15,6 @@
 
 #include <QAction>
 #include <QGroupBox>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 void TMainForm::tv_FolderTreeExpanding(CheckNode *node, bool &allowed) {
     m_armed = false;
@@ -192,18 +190,4 @@ void TMainForm::WireTreeCallbacks() {
             }
         };
     }
-
-    // A press in either tree starts a user action (steers the handlers above).
-    tv_FolderTree->OnMouseDown = [this](QMouseEvent *) {
-        m_armed = true;
-        m_mouseDown = true;
-    };
-    tv_FilesTree->OnMouseDown = [this](QMouseEvent *) {
-        m_armed = true;
-        m_mouseDown = true;
-    };
-    tv_FolderTree->OnKeyDown = [this](QKeyEvent *event) {
-        if (event->key() == Qt::Key_Space)
-            m_armed = true;
-    };
 }

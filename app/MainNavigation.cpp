@@ -93,6 +93,11 @@ void TMainForm::WireNavigationAndMarks() {
     tv_FolderTree->OnMouseDown = [this](QMouseEvent *e) { tv_FolderTreeMouseDown(e); };
     tv_FilesTree->OnMouseDown = [this](QMouseEvent *e) { tv_FilesTreeMouseDown(e); };
     tv_FolderTree->OnKeyDown = [this](QKeyEvent *e) { tv_FolderTreeKeyDown(e); };
+    // Enter opens a folder of the file list as a double click does.
+    tv_FilesTree->OnKeyDown = [this](QKeyEvent *e) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            Quietly([this] { tv_FilesTreeDblClick(); });
+    };
 
     // Information panel.
     new EventHook(mem_Comments, [this](QEvent *e) {

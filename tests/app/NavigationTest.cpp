@@ -8,6 +8,8 @@
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTreeView.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
@@ -140,6 +142,16 @@ TEST_F(Navigation, UpAndDoubleClickAreVisits) {
     EXPECT_EQ(before.mid(0, 3), (QStringList{QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("K")}));
     EXPECT_EQ(before.size(), 4);
     EXPECT_TRUE(PrevOn());
+}
+
+TEST_F(Navigation, EnterInTheFileListOpensTheFocusedFolder) {
+    Focus(QStringLiteral("K"));
+    CheckTree &files = w->FilesTree();
+    files.SetFocused(files.FirstChild(nullptr));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w->tv_FilesTree, &enter);
+    EXPECT_EQ(Focused(), QStringLiteral("L"));
+    EXPECT_EQ(FileNames(), (QStringList{QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("l.txt")}));
 }
 
 TEST_F(Navigation, EntriesOfReleasedFoldersAreDropped) {
