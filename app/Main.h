@@ -84,6 +84,7 @@ private:
     void InitNavigationImages();
     void WireHandlers();
     void WireTreeCallbacks();
+    void WireShortcuts();
     void StartUp(const QString &reportArgument);
     void PrepareReport(TWaitForm *busy); // runs the preparation job
     void FormClose();

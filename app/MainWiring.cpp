@@ -15,4 +15,5 @@ void TMainForm::WireHandlers() {
     WireExport();
     WireSearch();
     WireNavigationAndMarks();
+    WireShortcuts();
 }

@@ -104,6 +104,11 @@ void CheckTreeView::keyPressEvent(QKeyEvent *event)
         OnKeyDown(event);
     if (m_frozen || !EnsureRows())
         return;
+    // Alt and Ctrl with these keys belong to the window's commands (Alt+Left is Back).
+    if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
     const int count = static_cast<int>(m_rows.size());
     const int current = FocusedRow();
     const int page = qMax(1, viewport()->height() / m_rowHeight - 1);

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -152,6 +154,27 @@ TEST_F(Navigation, EnterInTheFileListOpensTheFocusedFolder) {
     QApplication::sendEvent(w->tv_FilesTree, &enter);
     EXPECT_EQ(Focused(), QStringLiteral("L"));
     EXPECT_EQ(FileNames(), (QStringList{QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("l.txt")}));
+}
+
+TEST_F(Navigation, WindowKeysGoBackAndFindTheSearchBox) {
+    Focus(QStringLiteral("K"));
+    Focus(QStringLiteral("L"));
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->tv_FolderTree->setFocus();
+    // Alt+Left is Back, not the tree's move to the parent folder; a button's
+    // key clicks it a moment later.
+    QTest::keyClick(w->tv_FolderTree, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return Focused() == QStringLiteral("K"); })) << Focused().toStdString();
+    // Each move ran a job behind the busy window; the window is active again
+    // afterwards, as a window manager would make it.
+    QApplication::setActiveWindow(w.get());
+    QTest::keyClick(w->tv_FolderTree, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return Focused() == QStringLiteral("L"); })) << Focused().toStdString();
+    QApplication::setActiveWindow(w.get());
+    QTest::keyClick(w->tv_FolderTree, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(w->edit_Search->hasFocus());
 }
 
 TEST_F(Navigation, EntriesOfReleasedFoldersAreDropped) {

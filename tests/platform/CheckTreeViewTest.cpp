@@ -23,9 +23,9 @@ void Click(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton, bool
     QApplication::sendEvent(w, &release);
 }
 
-void Key(QWidget *w, int key)
+void Key(QWidget *w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "");
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, key == Qt::Key_Space ? " " : "");
     QApplication::sendEvent(w, &press);
 }
 
@@ -100,6 +100,9 @@ TEST(CheckTreeView, HiddenNodesAreNeverDrawnNorReachedByKeys)
     EXPECT_FALSE(f.tree.IsSelected(f.a));
     EXPECT_TRUE(f.tree.IsSelected(f.b));
     Key(&f.view, Qt::Key_End);
+    EXPECT_EQ(f.tree.Focused(), f.b1);
+    Key(&f.view, Qt::Key_Left, Qt::AltModifier); // Back belongs to the window
+    Key(&f.view, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(f.tree.Focused(), f.b1);
     Key(&f.view, Qt::Key_Left); // to the parent
     EXPECT_EQ(f.tree.Focused(), f.b);
