@@ -37,16 +37,19 @@ QString ExceptionText(std::exception_ptr error) {
     return QStringLiteral("Unknown error");
 }
 
+void ShowCurrentException() noexcept {
+    try {
+        ShowAppMessage(ExceptionText(std::current_exception()), AppMsgKind::Error);
+    } catch (...) {
+    }
+}
+
 bool RunGuarded(const std::function<void()> &body) noexcept {
     try {
         body();
         return true;
     } catch (...) {
-        const QString text = ExceptionText(std::current_exception());
-        try {
-            ShowAppMessage(text, AppMsgKind::Error);
-        } catch (...) {
-        }
+        ShowCurrentException();
         return false;
     }
 }

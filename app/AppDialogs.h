@@ -18,6 +18,10 @@ void ShowAppMessage(const QString &text, AppMsgKind kind);
 // The text of the exception being handled, for the error dialog.
 QString ExceptionText(std::exception_ptr error);
 
+// Shows the exception being handled as the error dialog; never throws. Call
+// only inside a catch block.
+void ShowCurrentException() noexcept;
+
 // Runs a handler's body; an exception that escapes it is shown as an error
 // dialog with its own text instead of leaving the handler. Returns whether
 // the body finished without one.

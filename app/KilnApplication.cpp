@@ -13,11 +13,7 @@ bool KilnApplication::notify(QObject *receiver, QEvent *event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        const QString text = ExceptionText(std::current_exception());
-        try {
-            ShowAppMessage(text, AppMsgKind::Error);
-        } catch (...) {
-        }
+        ShowCurrentException();
         return false;
     }
 }

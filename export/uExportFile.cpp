@@ -1,24 +1,16 @@
 #include "export/uExportFile.h"
 
+#include "report/FileReplace.h"
+
 #include <QFile>
 #include <QTemporaryFile>
 
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace {
 
 [[noreturn]] void Fail(const QString &what, const QString &path, const QString &reason) {
     throw std::runtime_error(QStringLiteral("%1 %2: %3").arg(what, path, reason).toStdString());
-}
-
-std::filesystem::path FsPath(const QString &path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
 void CopyContent(const QString &from, QFile &to) {
@@ -68,9 +60,8 @@ ExportWorkFile::~ExportWorkFile() {
 }
 
 void ExportWorkFile::Commit() {
-    std::error_code error;
-    std::filesystem::rename(FsPath(m_path), FsPath(m_target), error);
-    if (error)
-        Fail(QStringLiteral("Cannot replace"), m_target, QString::fromStdString(error.message()));
+    QString error;
+    if (!ReplaceFile(m_path, m_target, &error))
+        Fail(QStringLiteral("Cannot replace"), m_target, error);
     m_committed = true;
 }

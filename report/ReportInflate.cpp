@@ -1,20 +1,13 @@
 #include "report/ReportFile.h"
 
+#include "report/FileReplace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <filesystem>
-#include <system_error>
 #include <zlib.h>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -36,37 +29,6 @@ private:
     z_stream m_zs{};
     bool m_ok = false;
 };
-
-std::filesystem::path FsPath(const QString &path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-bool SyncToDisk(QFileDevice &file) {
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-
-// Makes the rename itself durable; a failure here loses nothing.
-void SyncFolder(const QString &folder) {
-#ifndef Q_OS_WIN
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
-}
 
 // Inflates the whole stream of source into target. Anything but one complete
 // stream that ends exactly at the end of the file is refused.
@@ -137,11 +99,8 @@ InflateOutcome InflateReportInPlace(const QString &path, const InflatedCheck &ac
     if (accept && !accept(temp.fileName()))
         return InflateOutcome::Refused;
 
-    std::error_code ec;
-    std::filesystem::rename(FsPath(temp.fileName()), FsPath(target), ec);
-    if (ec)
+    if (!ReplaceFile(temp.fileName(), target))
         return InflateOutcome::WriteFailed;
     temp.setAutoRemove(false);
-    SyncFolder(info.absolutePath());
     return InflateOutcome::Inflated;
 }

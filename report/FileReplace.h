@@ -1,0 +1,13 @@
+#pragma once
+// Durable replacement of a user's file: write a sibling, flush it to disk,
+// rename it over the target in one step, then make the rename durable.
+#include <QString>
+
+class QFileDevice;
+
+// Flushes Qt's buffer and the system's cache of the file to the disk.
+bool SyncToDisk(QFileDevice &file);
+
+// Renames from over to (both in one folder) and syncs that folder; on failure
+// to is untouched and error (when given) says why.
+bool ReplaceFile(const QString &from, const QString &to, QString *error = nullptr);
