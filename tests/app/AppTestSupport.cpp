@@ -5,6 +5,7 @@
 #include "report/SqliteHandles.h"
 #include "report/ExecStatements.h"
 #include "report/TextConvert.h"
+#include "support/ProducerSchema.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -79,11 +80,8 @@ bool MakeReport(const QString &path, const QStringList &extraArgs) {
 
 void WriteSqlReport(const QString &path, const QList<FixtureRow> &rows, int version) {
     SqliteConnection db = OpenConnection(path);
-    ExecStatements(db.get(),
-                   "CREATE TABLE struct_drive_table (ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER INTEGER, "
-                   "IS_DELETED INTEGER, F_NAME TEXT, F_SIZE INTEGER, F_ATTR INTEGER, F_CREATE TEXT, "
-                   "F_UPDATE TEXT, F_ACCESS TEXT, F_FLAGS INTEGER, F_CHILDREN_SIZE INTEGER);"
-                   "CREATE TABLE information (field_Name TEXT, value);");
+    ExecStatements(db.get(), kProducerTreeTableSql);
+    ExecStatements(db.get(), "CREATE TABLE information (field_Name TEXT, value);");
     ExecStatements(db.get(), QByteArray("INSERT INTO information VALUES ('version', ") +
                                  QByteArray::number(version) + ");");
     SqliteStatement st = Prepare(db.get(),

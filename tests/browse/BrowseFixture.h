@@ -7,6 +7,8 @@
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
 #include "report/uCheckHelper.h"
+#include "support/ProducerSchema.h"
+#include "report/uSQLiteFunc.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -17,13 +19,8 @@ protected:
     void SetUp() override {
         FreeCheckHelper();
         db = OpenConnection(QStringLiteral(":memory:"));
-        ExecStatements(db.get(),
-                       "CREATE TABLE struct_drive_table (ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER INTEGER,"
-                       " IS_DELETED INTEGER, F_NAME TEXT, F_SIZE INTEGER, F_ATTR INTEGER, F_CREATE TEXT,"
-                       " F_UPDATE TEXT, F_ACCESS TEXT, F_FLAGS INTEGER, F_CHILDREN_SIZE INTEGER);"
-                       "CREATE TABLE IF NOT EXISTS check_and_comment_map(id               INTEGER PRIMARY KEY,"
-                       " comment          TEXT,    checked          INTEGER, fileID           INTEGER,"
-                       " id_parent        INTEGER, flag             INTEGER, checkForFolder   INTEGER);");
+        ExecStatements(db.get(), kProducerTreeTableSql);
+        ExecStatements(db.get(), kCreateMarksTableSql);
     }
     void TearDown() override {
         folderTree.Clear();

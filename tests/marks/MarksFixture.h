@@ -4,6 +4,8 @@
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
 #include "report/uCheckHelper.h"
+#include "support/ProducerSchema.h"
+#include "report/uSQLiteFunc.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -30,14 +32,9 @@ protected:
         FreeCheckHelper();
         conn = OpenConnection(QStringLiteral(":memory:"));
         db = conn.get();
-        ExecStatements(db, "CREATE TABLE struct_drive_table(ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER INTEGER, "
-                           "IS_DELETED INTEGER, F_NAME TEXT, F_SIZE INTEGER, F_ATTR INTEGER, F_CREATE TEXT, "
-                           "F_UPDATE TEXT, F_ACCESS TEXT, F_FLAGS INTEGER, F_CHILDREN_SIZE INTEGER);");
-        ExecStatements(db, "CREATE TABLE IF NOT EXISTS check_and_comment_map(id               INTEGER PRIMARY KEY, "
-                           "comment          TEXT,    checked          INTEGER, fileID           INTEGER, "
-                           "id_parent        INTEGER, flag             INTEGER, checkForFolder   INTEGER);");
-        ExecStatements(db, "CREATE INDEX IF NOT EXISTS id_parAndCheckIndex ON check_and_comment_map ( id_parent, "
-                           "checked);");
+        ExecStatements(db, kProducerTreeTableSql);
+        ExecStatements(db, kCreateMarksTableSql);
+        ExecStatements(db, kIndexSql[8]); // id_parAndCheckIndex
     }
 
     void TearDown() override {

@@ -6,6 +6,8 @@
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
 #include "report/uCheckHelper.h"
+#include "support/ProducerSchema.h"
+#include "report/uSQLiteFunc.h"
 
 #include <QSet>
 #include <QString>
@@ -49,12 +51,8 @@ protected:
         FreeCheckHelper();
         conn = OpenConnection(QStringLiteral(":memory:"));
         db = conn.get();
-        ExecStatements(db, "CREATE TABLE struct_drive_table (ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER INTEGER, "
-                           "IS_DELETED INTEGER, F_NAME TEXT, F_SIZE INTEGER, F_ATTR INTEGER, F_CREATE TEXT, "
-                           "F_UPDATE TEXT, F_ACCESS TEXT, F_FLAGS INTEGER, F_CHILDREN_SIZE INTEGER);");
-        ExecStatements(db, "CREATE TABLE check_and_comment_map(id INTEGER PRIMARY KEY, comment TEXT, "
-                           "checked INTEGER, fileID INTEGER, id_parent INTEGER, flag INTEGER, "
-                           "checkForFolder INTEGER);");
+        ExecStatements(db, kProducerTreeTableSql);
+        ExecStatements(db, kCreateMarksTableSql);
         for (const SearchRow &r : SearchRows())
             Add(r);
     }
