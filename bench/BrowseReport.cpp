@@ -81,6 +81,8 @@ BenchConnection::~BenchConnection() {
     }
 }
 
+bool ExecSql(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
 int64_t ScalarOf(sqlite3 *db, const std::string &sql, int64_t fallback) {
     Statement s(db, sql.c_str());
     if (s.st && sqlite3_step(s.st) == SQLITE_ROW && sqlite3_column_type(s.st, 0) != SQLITE_NULL)

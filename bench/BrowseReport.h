@@ -27,6 +27,9 @@ private:
     bool ok_ = false;
 };
 
+// Runs every statement of sql; whether all of them succeeded.
+bool ExecSql(sqlite3 *db, const char *sql);
+
 // The first column of the first row; fallback when there is none.
 int64_t ScalarOf(sqlite3 *db, const std::string &sql, int64_t fallback = -1);
 

@@ -3,6 +3,7 @@
 // its own, beside the bare SQL that copies both tables into a fresh database
 // (ATTACH and INSERT INTO ... SELECT in one transaction).
 #include "bench/BenchReport.h"
+#include "bench/BrowseReport.h"
 #include "bench/FloorRatio.h"
 #include "export/uExportDatabase.h"
 #include "export/uExportPaths.h"
@@ -20,19 +21,6 @@
 namespace {
 
 constexpr int kMarkRows = 100'000;
-
-bool Exec(sqlite3 *db, const char *sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-int64_t Scalar(sqlite3 *db, const char *sql) {
-    sqlite3_stmt *st = nullptr;
-    int64_t value = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        value = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return value;
-}
 
 // The root's row and 99,999 rows below it, as a user leaves them after
 // marking: every state, the folders' whole marks, a comment on every tenth.
@@ -53,8 +41,8 @@ const std::string &MarkedReport() {
             return std::string();
         sqlite3 *db = nullptr;
         const bool ok = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                        Exec(db, "BEGIN TRANSACTION;") && Exec(db, kFillMarks) && Exec(db, "COMMIT;") &&
-                        Scalar(db, "SELECT count(*) FROM check_and_comment_map;") == kMarkRows;
+                        ExecSql(db, "BEGIN TRANSACTION;") && ExecSql(db, kFillMarks) && ExecSql(db, "COMMIT;") &&
+                        ScalarOf(db, "SELECT count(*) FROM check_and_comment_map;") == kMarkRows;
         sqlite3_close(db);
         return ok ? copy : std::string();
     }();
@@ -72,14 +60,14 @@ bool BareExport(const std::string &reportPath, const std::string &floorPath) {
          sqlite3_bind_text(attach, 1, reportPath.c_str(), -1, SQLITE_STATIC) == SQLITE_OK &&
          sqlite3_step(attach) == SQLITE_DONE;
     sqlite3_finalize(attach);
-    ok = ok && Exec(db, "BEGIN TRANSACTION;") && Exec(db, kCreateMarksTableSql) &&
-         Exec(db, kExportCreateInformationSql) &&
-         Exec(db, "INSERT INTO main.check_and_comment_map (id, comment, checked, fileID, id_parent, flag,"
+    ok = ok && ExecSql(db, "BEGIN TRANSACTION;") && ExecSql(db, kCreateMarksTableSql) &&
+         ExecSql(db, kExportCreateInformationSql) &&
+         ExecSql(db, "INSERT INTO main.check_and_comment_map (id, comment, checked, fileID, id_parent, flag,"
                   " checkForFolder) SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder"
                   " FROM src.check_and_comment_map;") &&
-         Exec(db, "INSERT INTO main.information (field_Name, value) SELECT field_Name, value"
+         ExecSql(db, "INSERT INTO main.information (field_Name, value) SELECT field_Name, value"
                   " FROM src.information;") &&
-         Exec(db, "COMMIT;");
+         ExecSql(db, "COMMIT;");
     sqlite3_close(db);
     return ok;
 }
@@ -94,9 +82,9 @@ Copied CountCopied(const std::string &path) {
     Copied c;
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        c.marks = Scalar(db, "SELECT count(*) FROM check_and_comment_map;");
-        c.comments = Scalar(db, "SELECT count(comment) FROM check_and_comment_map;");
-        c.information = Scalar(db, "SELECT count(*) FROM information;");
+        c.marks = ScalarOf(db, "SELECT count(*) FROM check_and_comment_map;");
+        c.comments = ScalarOf(db, "SELECT count(comment) FROM check_and_comment_map;");
+        c.information = ScalarOf(db, "SELECT count(*) FROM information;");
     }
     sqlite3_close(db);
     return c;

@@ -1,6 +1,7 @@
 // Ticking the report root when 100,000 marks rows lie below it: the stored
 // mark, the downward pass over every row, beside one recursive UPDATE.
 #include "bench/BenchReport.h"
+#include "bench/BrowseReport.h"
 #include "bench/FloorRatio.h"
 #include "marks/uMarkPropagation.h"
 #include "report/uCheckHelper.h"
@@ -13,19 +14,6 @@
 namespace {
 
 constexpr int kMarkRows = 100'000;
-
-int64_t Scalar(sqlite3 *db, const char *sql) {
-    sqlite3_stmt *st = nullptr;
-    int64_t value = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        value = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return value;
-}
-
-bool Exec(sqlite3 *db, const char *sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
 
 // Whole subtrees first, depth first from the top, as a user who marked and
 // expanded some top folders leaves them; each row's parent is stored too.
@@ -64,13 +52,13 @@ void BM_TickRoot(benchmark::State &state) {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     // The main connection lives inside one open transaction, as in the viewer.
-    if (!Exec(db, "BEGIN TRANSACTION;") || !Exec(db, kFillMarks) ||
-        Scalar(db, "SELECT count(*) FROM check_and_comment_map;") != kMarkRows + 1) {
+    if (!ExecSql(db, "BEGIN TRANSACTION;") || !ExecSql(db, kFillMarks) ||
+        ScalarOf(db, "SELECT count(*) FROM check_and_comment_map;") != kMarkRows + 1) {
         state.SkipWithError("cannot fill the marks table");
         sqlite3_close(db);
         return;
     }
-    state.counters["depth"] = benchmark::Counter(static_cast<double>(Scalar(
+    state.counters["depth"] = benchmark::Counter(static_cast<double>(ScalarOf(
         db, "WITH RECURSIVE d(id, n) AS (SELECT fileID, 1 FROM check_and_comment_map WHERE id_parent = -1"
             " AND fileID <> -1 UNION ALL SELECT c.fileID, n + 1 FROM check_and_comment_map c JOIN d"
             " ON c.id_parent = d.id) SELECT max(n) FROM d;")));
@@ -78,13 +66,13 @@ void BM_TickRoot(benchmark::State &state) {
     FloorRatio totals;
     for (auto _ : state) {
         TInt64List changed;
-        bool ok = Exec(db, kResetMarks);
+        bool ok = ExecSql(db, kResetMarks);
         const double opSeconds = TimeIt([&] { ApplyMark(db, CheckState::Ticked, changed, -1); });
-        ok = ok && changed == TInt64List{-1} && Scalar(db, kAllTicked) == 1;
-        ok = ok && Exec(db, kResetMarks);
+        ok = ok && changed == TInt64List{-1} && ScalarOf(db, kAllTicked) == 1;
+        ok = ok && ExecSql(db, kResetMarks);
         bool bare = false;
-        const double floorSeconds = TimeIt([&] { bare = Exec(db, kFloor); });
-        if (!ok || !bare || Scalar(db, kAllTicked) != 1) {
+        const double floorSeconds = TimeIt([&] { bare = ExecSql(db, kFloor); });
+        if (!ok || !bare || ScalarOf(db, kAllTicked) != 1) {
             state.SkipWithError("ticking the root did not tick every row");
             break;
         }
@@ -93,7 +81,7 @@ void BM_TickRoot(benchmark::State &state) {
     }
     totals.Report(state, "ApplyMark(root, 100k rows)");
     FreeCheckHelper();
-    Exec(db, "ROLLBACK;");
+    ExecSql(db, "ROLLBACK;");
     sqlite3_close(db);
 }
 
