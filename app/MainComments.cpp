@@ -2,6 +2,7 @@
 #include "app/Main.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
+#include "browse/uTextHelpers.h"
 #include "marks/uComments.h"
 #include "platform/CheckTreeView.h"
 
@@ -12,17 +13,6 @@
 #include <QUrl>
 
 namespace {
-
-// Blanks and control characters at both ends go.
-QString TrimControls(const QString &text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 const QColor kPlaceholderColor(128, 128, 128);
 
@@ -58,7 +48,7 @@ void TMainForm::mem_CommentsExit() {
         m_currentItem->SetHasComment(!text.isEmpty());
         RepaintTrees();
     }
-    if (TrimControls(text).isEmpty()) {
+    if (TrimBlanks(text).isEmpty()) {
         SetTextColor(mem_Comments, kPlaceholderColor);
         mem_Comments->setPlainText(Lang::CommentPlaceholder);
     }
