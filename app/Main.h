@@ -148,6 +148,14 @@ public:
     void tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool &allowed);
     void tv_FilesTreeChecked(CheckNode *node);
     void RunSelectAllMarking(CheckNode *node, CheckState state);
+    // The one way marks and comments reach the report (main thread only).
+    // False when nothing was stored: the caller shows the table again.
+    bool MarkingAllowed() const;
+    bool ApplyUserMark(CheckState state, qint64 id, QList<qint64> &changed);
+    bool WriteUserComment(const QString &text, qint64 id);
+    // After the select-all worker: the results it stored, in order, with the
+    // mark, and the error that ended it early (empty when none).
+    void AfterWorkerMarks(const QList<qint64> &applied, CheckState state, const QString &error);
     // Detaching a tree's checking handlers for a while (search pages, loaders).
     void AttachFilesTreeChecking();
     void DetachFilesTreeChecking();

@@ -86,7 +86,7 @@ void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, boo
     const TDirectoryList *record = RecordOfNode(m_folderTree, node);
     if (!record)
         return;
-    ApplyMark(m_db.get(), newState, m_changedIds, record->id);
+    ApplyUserMark(newState, record->id, m_changedIds);
     m_armed = false;
     m_reload = true;
 }
@@ -119,7 +119,7 @@ void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool
         if (!record)
             return;
         AtExit cleanup([this] { m_changedIds.clear(); });
-        ApplyMark(m_db.get(), newState, m_changedIds, record->id);
+        ApplyUserMark(newState, record->id, m_changedIds);
         m_armed = false;
         RefreshMarksAlongPath(m_changedIds, m_folderTree, m_db.get());
         return;
@@ -139,7 +139,7 @@ void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool
     if (record->folderNode)
         m_folderTree.SetCheckState(record->folderNode, newState);
     m_reload = false;
-    ApplyMark(m_db.get(), newState, m_changedIds, record->id);
+    ApplyUserMark(newState, record->id, m_changedIds);
 }
 
 void TMainForm::tv_FilesTreeChecked(CheckNode *node) {

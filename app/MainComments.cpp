@@ -3,7 +3,6 @@
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
 #include "browse/uTextHelpers.h"
-#include "marks/uComments.h"
 #include "platform/CheckTreeView.h"
 
 #include <QApplication>
@@ -44,8 +43,8 @@ void TMainForm::mem_CommentsExit() {
         return;
     const QString text = mem_Comments->toPlainText();
     if (m_currentItem && m_db) {
-        WriteComment(m_db.get(), text, m_currentItem->id);
-        m_currentItem->SetHasComment(!text.isEmpty());
+        if (WriteUserComment(text, m_currentItem->id))
+            m_currentItem->SetHasComment(!text.isEmpty());
         RepaintTrees();
     }
     if (TrimBlanks(text).isEmpty()) {
