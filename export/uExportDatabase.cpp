@@ -3,7 +3,6 @@
 #include "export/uExportFile.h"
 #include "report/ESQLite3.h"
 #include "report/ExecStatements.h"
-#include "report/TextConvert.h"
 #include "report/uSQLiteFunc.h"
 
 #include <stdexcept>
@@ -102,6 +101,9 @@ void CloseExportDatabase(SqliteConnection exportDb) {
 }
 
 void BuildExportReport(const QString &exportPath, sqlite3 *source) {
+    // What an export ended by a kill left is of no use to anyone; a file that
+    // cannot be removed now is tried again at the next export.
+    RemoveStrayWorkFiles(exportPath);
     ExportWorkFile work(exportPath);
     {
         // Leaving this block on a failure closes the connection without committing.
@@ -115,10 +117,9 @@ void BuildExportReport(const QString &exportPath, sqlite3 *source) {
 void ExportReport(const QString &reportPath, const QString &exportPath) {
     if (reportPath.isEmpty())
         return;
-    sqlite3 *raw = nullptr;
+    int rc = SQLITE_OK;
     // Read-only and never created: the export must not touch the report.
-    const int rc = sqlite3_open_v2(ToDbText(reportPath).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    SqliteConnection source(raw);
+    SqliteConnection source = OpenReadOnlyConnection(reportPath, &rc);
     if (rc != SQLITE_OK)
         throw ESQLite3(rc, source.get());
     ExecStatements(source.get(), kBeginTransactionSql);

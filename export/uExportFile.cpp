@@ -2,7 +2,9 @@
 
 #include "report/FileReplace.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <stdexcept>
@@ -28,10 +30,50 @@ void CopyContent(const QString &from, QFile &to) {
         Fail(QStringLiteral("Cannot write"), to.fileName(), to.errorString());
 }
 
+// The placeholder QTemporaryFile fills with letters and digits.
+constexpr char kPlaceholder[] = ".XXXXXX";
+constexpr qsizetype kRandomChars = 6;
+
+bool IsAsciiAlnum(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
 } // namespace
 
+bool IsStrayWorkFileName(const QString &name, const QString &exportName) {
+    if (exportName.isEmpty() || !name.startsWith(exportName) || name.size() <= exportName.size() ||
+        name.at(exportName.size()) != u'.')
+        return false;
+    QStringView rest = QStringView(name).mid(exportName.size() + 1);
+    if (rest.endsWith(u"-journal"))
+        rest.chop(8);
+    if (rest.size() != kRandomChars)
+        return false;
+    for (QChar c : rest)
+        if (!IsAsciiAlnum(c))
+            return false;
+    return true;
+}
+
+QStringList RemoveStrayWorkFiles(const QString &target) {
+    const QFileInfo info(target);
+    const QString exportName = info.fileName();
+    QStringList kept;
+    const QDir folder = info.absoluteDir();
+    // Only plain files: a folder or a link of that name was not made by an
+    // export. No name filter: the export's name may hold wildcard characters.
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (!IsStrayWorkFileName(entry.fileName(), exportName))
+            continue;
+        if (!QFile::remove(entry.absoluteFilePath()))
+            kept << entry.fileName();
+    }
+    return kept;
+}
+
 ExportWorkFile::ExportWorkFile(const QString &target) : m_target(target) {
-    QTemporaryFile work(target + QStringLiteral(".XXXXXX"));
+    QTemporaryFile work(target + QLatin1String(kPlaceholder));
     work.setAutoRemove(false);
     if (!work.open())
         Fail(QStringLiteral("Cannot create"), work.fileTemplate(), work.errorString());

@@ -3,6 +3,16 @@
 // replaces the export file only when complete, so a failed export never
 // leaves a half-written file under the export's name.
 #include <QString>
+#include <QStringList>
+
+// Work files of target that an export ended by a kill left behind: exactly
+// "<target>.XXXXXX" (six letters or digits) and their "-journal". Removes
+// them and returns the names of those it could not remove.
+QStringList RemoveStrayWorkFiles(const QString &target);
+
+// True for a file name that RemoveStrayWorkFiles would remove for the target
+// file name exportName.
+bool IsStrayWorkFileName(const QString &name, const QString &exportName);
 
 class ExportWorkFile {
 public:

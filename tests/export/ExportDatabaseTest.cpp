@@ -160,9 +160,8 @@ TEST_F(ExportDatabase, ARowThatCannotBeWrittenFailsTheExport) {
     WriteMarkedReport(report);
     {
         SqliteConnection e = OpenConnection(exportPath);
-        Exec(e.get(), "CREATE TABLE information (field_Name TEXT, value);"
-                      "CREATE TRIGGER refuse BEFORE INSERT ON information WHEN NEW.field_Name = 'ratio'"
-                      " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        Exec(e.get(), "CREATE TABLE information (field_Name TEXT CONSTRAINT refused CHECK (field_Name <> 'ratio'), "
+                      "value);");
     }
     const QByteArray before = FileBytes(exportPath);
     try {
@@ -188,12 +187,39 @@ TEST_F(ExportDatabase, AnExportFileThatIsNoDatabaseIsLeftAlone) {
     EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty());
 }
 
-TEST_F(ExportDatabase, AnUnwritableFolderFailsWithoutAFile) {
+TEST_F(ExportDatabase, AnUnwritableFolderFailsWithoutAFileAndSaysWhy) {
     WriteMarkedReport(report);
-    const QString missing = dir.filePath(QStringLiteral("no such folder/disk7_Export.roa"));
-    EXPECT_ANY_THROW(ExportReport(report, missing));
-    EXPECT_FALSE(QFile::exists(missing));
-    EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty());
+    // A missing folder, and a "folder" that is a file: both fail for root too.
+    for (const QString &folder : {QStringLiteral("no such folder"), QStringLiteral("disk7.veskrep")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString target = dir.filePath(folder + QStringLiteral("/disk7_Export.roa"));
+        try {
+            ExportReport(report, target);
+            ADD_FAILURE() << "the export went through";
+        } catch (const std::exception &e) {
+            const QString why = QString::fromUtf8(e.what());
+            EXPECT_TRUE(why.contains(target)) << e.what();
+            EXPECT_TRUE(why.contains(QStringLiteral("directory"))) << "the system's reason: " << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty());
+    }
+}
+
+// The export file is the user's as much as the report is: triggers that a
+// previous file carries do not run while it is rewritten.
+TEST_F(ExportDatabase, TriggersInThePreviousExportFileDoNotRun) {
+    WriteMarkedReport(report);
+    {
+        SqliteConnection e = OpenConnection(exportPath);
+        Exec(e.get(), "CREATE TABLE information (field_Name TEXT, value); CREATE TABLE seen (what TEXT);"
+                      "CREATE TRIGGER on_insert AFTER INSERT ON information BEGIN INSERT INTO seen VALUES ('i'); END;"
+                      "CREATE TRIGGER on_delete BEFORE DELETE ON information BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                      "INSERT INTO information VALUES ('old', 1);");
+    }
+    ExportReport(report, exportPath);
+    EXPECT_EQ(ReadRows(exportPath, kInformationInExport), ExpectedInformation());
+    EXPECT_EQ(ReadRows(exportPath, "SELECT count(*) FROM seen;"), QList<DbRow>{{I(0)}});
 }
 
 } // namespace

@@ -96,7 +96,8 @@ TEST_F(StatementCache, EveryUseLeavesNoStatementMidStep) {
 
 TEST_F(StatementCache, AFailedDownwardPassRaisesAndLaterPassesWork) {
     // The update of the deepest level fails while the levels above are mid-step.
-    ExecStatements(db, "CREATE TRIGGER refuse_x BEFORE UPDATE ON check_and_comment_map WHEN NEW.fileID = 4 "
+    // A temporary trigger: the triggers stored in a report never run.
+    ExecStatements(db, "CREATE TEMP TRIGGER refuse_x BEFORE UPDATE ON check_and_comment_map WHEN NEW.fileID = 4 "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     TCheck_Helper &helper = SharedCheckHelper(db);
     try {

@@ -155,7 +155,8 @@ TEST_F(DownwardPass, MarksRowsLinkedInACycleAreEnteredOnce) {
 
 TEST_F(MarksTest, DownwardPassRaisesDatabaseErrors) {
     PutRow(1, 0, 0, kRoot);
-    ExecStatements(db, "CREATE TRIGGER no_marks BEFORE UPDATE ON check_and_comment_map "
+    // A temporary trigger: the triggers stored in a report never run.
+    ExecStatements(db, "CREATE TEMP TRIGGER no_marks BEFORE UPDATE ON check_and_comment_map "
                        "BEGIN SELECT RAISE(ABORT, 'read only'); END;");
     EXPECT_THROW(SharedCheckHelper(db).PropagateDown(CheckState::Ticked, kRoot), ESQLite3);
     EXPECT_THROW(SetItemMark(db, CheckState::Ticked, 1), ESQLite3);
