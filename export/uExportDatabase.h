@@ -31,7 +31,8 @@ void CloseExportDatabase(SqliteConnection exportDb);
 // Builds the export file at exportPath from source. The work is done on a
 // copy beside it that replaces the export file only once it is complete, so a
 // failure leaves the previous export (or none) in place. Other tables that
-// the export file held are kept.
+// the export file held are kept. Work files that an earlier export ended by a
+// kill left beside it are removed first.
 void BuildExportReport(const QString &exportPath, sqlite3 *source);
 
 // The export worker's work: opens its own read-only connection on the report,

@@ -180,7 +180,9 @@ TSearchQuery BuildSearchQuery(sqlite3 *db, const TSearchSettings &s) {
             AppendDateRange(q, range);
     }
 
-    if (s.useName)
+    // The name flag with both lists empty asks nothing of the name: it must
+    // not turn the other conditions into a statement that cannot run.
+    if (s.useName && (!s.include.isEmpty() || !s.exclude.isEmpty()))
         AppendNames(q, s.include, s.exclude);
     else if (q.text.size() > l0)
         q.text.chop(5); // the trailing " and "

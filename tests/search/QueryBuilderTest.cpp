@@ -167,6 +167,8 @@ TEST_F(ExtendedSearch, FindsWhatTheSettingsSay) {
     created.dates = {{QDate(2013, 1, 2), QDate(2013, 1, 3), 0}};
     unflagged = names({QStringLiteral("doc")}, {});
     unflagged.useName = false;
+    TSearchSettings emptyNamesDeleted = names({}, {});
+    emptyNamesDeleted.deleted = 1;
 
     const QSet<qint64> all = AllIds();
     struct Case {
@@ -200,6 +202,8 @@ TEST_F(ExtendedSearch, FindsWhatTheSettingsSay) {
         {"empty include matches all", names({QString()}, {}), all},
         {"exclude alone", names({}, {QStringLiteral("txt")}), Except(all, {6, 7, 8, 9})},
         {"name flag clear", unflagged, all},
+        {"name flag with both lists empty", names({}, {}), all},
+        {"empty name lists leave the other conditions", emptyNamesDeleted, {6}},
     };
     for (const Case &c : cases) {
         const TSearchQuery q = BuildSearchQuery(db, c.settings);
@@ -220,14 +224,15 @@ TEST_F(ExtendedSearch, ScopeTextKeepsWideIdsWhole) {
     EXPECT_TRUE(BuildSearchQuery(db, s).text.contains("(ID_PARENT = 5000000001)"));
 }
 
-TEST_F(ExtendedSearch, NameFlagWithNothingToSearchIsRejected) {
+TEST(SearchQueryText, EmptyNameListsAddNoNameCondition) {
     TSearchSettings s;
     s.useName = true;
-    const TSearchQuery q = BuildSearchQuery(db, s);
-    EXPECT_TRUE(q.text.contains("WHERE( () );")) << q.text.constData();
-    SqliteStatement st = PrepareSearch(db, q);
-    EXPECT_FALSE(st);
-    EXPECT_EQ(CountSearchRows(st.get()), 0);
+    EXPECT_EQ(BuildSearchQuery(nullptr, s).text, kSelect + " FROM struct_drive_table ;");
+    s.useSize = true;
+    s.maxSizeText = QStringLiteral("1");
+    const TSearchQuery q = BuildSearchQuery(nullptr, s);
+    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (F_SIZE <= ?) );");
+    EXPECT_EQ(q.params, QList<QVariant>{qint64(1024)});
 }
 
 } // namespace
