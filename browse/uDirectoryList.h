@@ -100,6 +100,7 @@ std::unique_ptr<TDirectoryList> MakeReportRoot(sqlite3 *db, const QString &repor
 // Top-level node for the root, with its stored mark written directly.
 CheckNode *AddReportRootNode(sqlite3 *db, CheckTree &folderTree, TDirectoryList &root);
 
-// Re-reads the stored marks into the loaded folder-tree nodes along path
-// (innermost first, -1 for the root); folders not in memory end the walk.
+// Re-reads the marks shown by the loaded folder-tree nodes along path
+// (innermost first, -1 for the root) and below its innermost item; folders
+// not in memory end the walk.
 void RefreshMarksAlongPath(const QList<qint64> &path, CheckTree &folderTree, sqlite3 *db);

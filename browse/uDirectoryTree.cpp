@@ -4,6 +4,7 @@
 #include "platform/CheckTree.h"
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
+#include "browse/uShownMarks.h"
 #include "report/uCheckHelper.h"
 
 #include <QDateTime>
@@ -90,28 +91,20 @@ CheckNode *AddReportRootNode(sqlite3 *db, CheckTree &folderTree, TDirectoryList 
     return node;
 }
 
-namespace {
-void RefreshNodeMark(sqlite3 *db, CheckTree &tree, CheckNode *node, qint64 id) {
-    CheckState mark = CheckState::Unticked;
-    CheckState whole = CheckState::Unticked;
-    if (!ReadMark(db, id, mark, whole))
-        mark = CheckState::Unticked;
-    if (tree.GetCheckState(node) != mark)
-        tree.SetCheckStateDirect(node, mark);
-}
-} // namespace
-
 void RefreshMarksAlongPath(const QList<qint64> &path, CheckTree &folderTree, sqlite3 *db) {
+    // Down from the root along the path, each node read with what its
+    // parent passes on; the item's loaded subtree follows it.
     CheckNode *node = folderTree.FirstChild(nullptr);
     TDirectoryList *current = RecordOfNode(folderTree, node);
-    for (qsizetype i = path.size() - 1; i >= 0 && current && node; --i) {
-        if (current->Children().empty())
-            return;
+    if (!current)
+        return;
+    ShownMark mark = ReadShownMark(db, current->id, CheckState::Unticked);
+    if (folderTree.GetCheckState(node) != mark.shown)
+        folderTree.SetCheckStateDirect(node, mark.shown);
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
         const qint64 element = path.at(i);
-        if (element == kReportRootId) {
-            RefreshNodeMark(db, folderTree, node, current->id);
+        if (element == kReportRootId)
             continue;
-        }
         TDirectoryList *next = nullptr;
         for (const auto &child : current->Children()) {
             if (child->id == element) {
@@ -123,6 +116,9 @@ void RefreshMarksAlongPath(const QList<qint64> &path, CheckTree &folderTree, sql
             return;
         current = next;
         node = next->folderNode;
-        RefreshNodeMark(db, folderTree, node, current->id);
+        mark = ReadShownMark(db, current->id, mark.passedOn);
+        if (folderTree.GetCheckState(node) != mark.shown)
+            folderTree.SetCheckStateDirect(node, mark.shown);
     }
+    RefreshLoadedBelow(db, folderTree, node, mark.passedOn);
 }

@@ -4,6 +4,8 @@
 #include "platform/CheckTree.h"
 #include "platform/WindowMessages.h"
 #include "platform/ufWaitForm.h"
+#include "browse/uShownMarks.h"
+#include "marks/uMarkPropagation.h"
 #include "report/uCheckHelper.h"
 
 #include <exception>
@@ -13,15 +15,12 @@ QString AddingFilesText(qint64 remaining) {
            QStringLiteral("Осталось: ") + QString::number(remaining);
 }
 
-int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *folderNode, CheckTree &folderTree,
+int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *, CheckTree &,
                  TDirectoryList &folder, const std::function<void(qint64 remaining)> &onProgress) {
     int added = 0;
     try {
-        CheckState mark = CheckState::Unticked;
-        CheckState wholeMark = CheckState::Unticked;
-        const bool found = db && ReadMark(db, folder.id, mark, wholeMark);
-        const CheckState folderState = folderNode ? folderTree.GetCheckState(folderNode) : CheckState::Unticked;
-        const bool inheritTicked = (found && IsTicked(wholeMark) && IsPartly(folderState)) || IsTicked(folderState);
+        // Children without a row of their own show what the folder passes on.
+        const CheckState passedOn = db ? PassedOnMark(db, folder.id) : CheckState::Unticked;
 
         TDirectoryChildren &children = folder.Children();
         const qint64 count = static_cast<qint64>(children.size());
@@ -31,11 +30,7 @@ int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *folderNode, CheckT
             ++added;
             if (i % 500 == 0 && onProgress)
                 onProgress(count - i);
-            fileList.SetCheckStateDirect(node, inheritTicked ? CheckState::Ticked : CheckState::Unticked);
-            CheckState own = CheckState::Unticked;
-            CheckState ownWhole = CheckState::Unticked;
-            if (db && ReadMark(db, child->id, own, ownWhole))
-                fileList.SetCheckStateDirect(node, own);
+            fileList.SetCheckStateDirect(node, ReadShownMark(db, child->id, passedOn).shown);
         }
     } catch (const std::exception &) {
         // the list keeps what was added so far

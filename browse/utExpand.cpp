@@ -4,6 +4,8 @@
 #include "platform/CheckTreeGuards.h"
 #include "platform/ufWaitForm.h"
 #include "report/SqliteHandles.h"
+#include "browse/uShownMarks.h"
+#include "marks/uMarkPropagation.h"
 #include "report/uCheckHelper.h"
 
 #include <cstdio>
@@ -23,14 +25,8 @@ int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode
         if (!st)
             return 0;
 
-        const CheckState oldState = folderTree.GetCheckState(folderNode);
-        CheckState mark = CheckState::Unticked;
-        CheckState wholeMark = CheckState::Unticked;
-        const bool found = ReadMark(db, folder.id, mark, wholeMark);
-        // Children without a mark of their own inherit a ticked folder, or a
-        // partly ticked one that was last ticked as a whole.
-        const bool inheritTicked =
-            (found && IsTicked(wholeMark) && IsPartly(oldState)) || IsTicked(oldState);
+        // Children without a row of their own show what the folder passes on.
+        const CheckState passedOn = PassedOnMark(db, folder.id);
 
         bool subfolderSeen = false;
         int rc;
@@ -41,41 +37,20 @@ int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode
                     continue;
                 if (record->isFolder)
                     subfolderSeen = true;
+                const qint64 childId = record->id;
                 // Rows are not followed any further than this folder, so a
                 // broken parent link that points back up the path shows as a
                 // folder inside itself and is only loaded when opened.
                 CheckNode *node = AttachChild(folder, db, folderTree, std::move(record), folderNode);
                 newNodes.push_back(node);
-                if (inheritTicked)
-                    folderTree.SetCheckStateDirect(node, CheckState::Ticked);
+                folderTree.SetCheckStateDirect(node, ReadShownMark(db, childId, passedOn).shown);
             } catch (const std::exception &) {
                 // an unreadable row is skipped
             }
         }
 
-        // The children's own marks go through the tree's checking path so its
-        // tri-state tracking updates the folder and its ancestors. The main
-        // window's handlers would do nothing here (its armed flag is clear),
-        // except that a checked handler may want to refill the file list:
-        // that must never run on this thread, so they are detached meanwhile.
-        DetachedCheckHandlers detached(folderTree);
-        for (CheckNode *node : newNodes) {
-            try {
-                const TDirectoryList *child = RecordOfNode(folderTree, node);
-                CheckState own = CheckState::Unticked;
-                CheckState ownWhole = CheckState::Unticked;
-                if (child && ReadMark(db, child->id, own, ownWhole))
-                    folderTree.SetCheckState(node, own);
-            } catch (const std::exception &) {
-            }
-        }
-
         if (!subfolderSeen)
             folderTree.SetHasChildren(folderNode, false);
-
-        const CheckState newState = folderTree.GetCheckState(folderNode);
-        if (newState != oldState)
-            SetItemMark(db, newState, folder.id);
     } catch (const std::exception &) {
         // the loader reports nothing; what was attached stays
     }

@@ -3,64 +3,119 @@
 #include "report/uCheckHelper.h"
 
 #include <QSet>
+#include <vector>
 
 namespace {
 
-// The parent's state once a child was stored with state; the first rule that
-// holds decides. Children without a row count as ticked when the parent is
-// ticked as a whole.
-CheckState DecideParentState(const TCheck_Helper &helper, CheckState state, qint64 parent) {
-    if (CheckStateToMark(state) == 2)
-        return CheckState::PartlyTicked;
-    if (helper.HasPartlyTickedChild(parent))
-        return CheckState::PartlyTicked;
-    const bool ticked = helper.HasTickedChild(parent);
-    const bool unticked = helper.HasUntickedChild(parent);
-    const bool whole = helper.IsTickedAsWhole(parent);
+// One item of the path from the marked item up to the root, as the table
+// had it before the mark.
+struct PathItem {
+    qint64 id;
+    bool hasRow;
+    int mark;  // stored, when hasRow
+    int whole; // stored checkForFolder, when hasRow
+    // What the item passes on to children without a row: its own
+    // checkForFolder, or what it inherits itself.
+    int passesOn = 0;
+    int Effective() const { return hasRow ? mark : passesOn; }
+};
+
+// The item, its ancestors nearest first and, when the links reach it, the
+// root; read once, so the walk up costs in proportion to the depth. A broken
+// link ends the path; a cycle ends it where it meets itself.
+std::vector<PathItem> ReadPath(const TCheck_Helper &helper, qint64 id) {
+    std::vector<PathItem> path;
+    QSet<qint64> seen;
+    for (;;) {
+        seen.insert(id);
+        CheckState mark, whole;
+        const bool hasRow = helper.LookupMark(id, mark, whole);
+        path.push_back({id, hasRow, CheckStateToMark(mark), CheckStateToMark(whole)});
+        if (id == -1)
+            break;
+        qint64 parent = -1;
+        if (!helper.FindParent(id, parent) || seen.contains(parent))
+            break;
+        id = parent;
+    }
+    // Nearest ancestor with a row decides; none means unticked.
+    int inherited = 0;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        it->passesOn = it->hasRow ? it->whole : inherited;
+        inherited = it->passesOn;
+    }
+    return path;
+}
+
+// A folder's state from its children's marks: its child rows, and children
+// without a row, which take what the folder passes on.
+int DecideFolderMark(const TCheck_Helper &helper, int childMark, const PathItem &folder) {
+    if (childMark == 2 || helper.HasPartlyTickedChild(folder.id))
+        return 2;
+    bool ticked = helper.HasTickedChild(folder.id);
+    bool unticked = helper.HasUntickedChild(folder.id);
+    if (!(ticked && unticked) && helper.HasChildWithoutMark(folder.id))
+        (folder.passesOn == 1 ? ticked : unticked) = true;
     if (ticked && unticked)
-        return CheckState::PartlyTicked;
-    if (ticked && whole)
-        return CheckState::Ticked;
-    if (ticked)
-        return helper.HasChildWithoutMark(parent) ? CheckState::PartlyTicked : CheckState::Ticked;
-    if (whole && helper.HasChildWithoutMark(parent))
-        return CheckState::PartlyTicked;
-    return CheckState::Unticked;
+        return 2;
+    return ticked ? 1 : 0;
 }
 
 } // namespace
 
 void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id) {
     TCheck_Helper &helper = SharedCheckHelper(db);
-    // Broken parent links may lead back to an item of this walk; it stops there.
-    QSet<qint64> walked;
-    for (;;) {
-        walked.insert(id);
-        CheckState oldMark, oldWhole;
-        helper.LookupMark(id, oldMark, oldWhole);
-        helper.StoreMark(state, id);
-        if (id == -1) {
-            changed.append(-1);
-            return;
-        }
-        if (CheckStateToMark(state) == CheckStateToMark(oldMark)) {
-            // The path up from here; on a cycle it ends where it meets the walk.
-            TInt64List path;
-            CollectAncestorPath(db, path, id);
-            for (qint64 item : path) {
-                if (item != id && walked.contains(item))
-                    break;
-                changed.append(item);
-            }
-            return;
-        }
-        changed.append(id);
-        qint64 parent = -1;
-        if (!helper.FindParent(id, parent) || walked.contains(parent))
-            return;
-        state = DecideParentState(helper, state, parent);
-        id = parent;
+    const std::vector<PathItem> path = ReadPath(helper, id);
+    const bool reachesRoot = path.back().id == -1;
+
+    // The item and everything below it take the mark.
+    int mark = CheckStateToMark(state);
+    helper.StoreMark(state, id, path.front().passesOn);
+    std::size_t level = 0;
+    bool changedHere = mark != path.front().Effective();
+
+    // Each ancestor is decided from its children once the one below changed;
+    // the walk ends at the first whose mark stays. An ancestor made whole
+    // needs no pass below: every child already counts as that mark.
+    while (changedHere && level + 1 < path.size()) {
+        ++level;
+        const PathItem &folder = path[level];
+        mark = DecideFolderMark(helper, mark, folder);
+        changedHere = mark != folder.Effective();
+        if (changedHere)
+            helper.StoreRow(folder.id, mark, mark == 2 ? (folder.hasRow ? folder.whole : folder.passesOn) : mark);
     }
+
+    // The views refresh the whole path; -1 ends it when the root changed.
+    for (const PathItem &item : path) {
+        if (item.id != -1)
+            changed.append(item.id);
+    }
+    if (reachesRoot && (id == -1 || (changedHere && level + 1 == path.size())))
+        changed.append(-1);
+}
+
+void EnsureMarkRow(sqlite3 *db, qint64 id) {
+    TCheck_Helper &helper = SharedCheckHelper(db);
+    const std::vector<PathItem> path = ReadPath(helper, id);
+    // Without a row the item shows what it inherits, and so does everything
+    // below it; its row keeps that for both.
+    if (!path.front().hasRow)
+        helper.StoreRow(id, path.front().passesOn, path.front().passesOn);
+}
+
+CheckState EffectiveMark(sqlite3 *db, qint64 id) {
+    CheckState mark = CheckState::Unticked;
+    CheckState whole = CheckState::Unticked;
+    return GetEffectiveMark(db, id, mark, whole) ? mark : CheckState::Unticked;
+}
+
+CheckState PassedOnMark(sqlite3 *db, qint64 id) {
+    CheckState mark = CheckState::Unticked;
+    CheckState whole = CheckState::Unticked;
+    if (ReadMark(db, id, mark, whole))
+        return whole;
+    return EffectiveMark(db, id);
 }
 
 bool GetEffectiveMark(sqlite3 *db, qint64 id, CheckState &mark, CheckState &tickedAsWhole) {

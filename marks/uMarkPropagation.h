@@ -10,10 +10,22 @@ struct sqlite3;
 
 using TInt64List = QList<qint64>;
 
-// Stores state for id, lets a whole mark flow down and re-decides every
-// ancestor until one keeps its stored mark. changed receives the item and its
-// ancestors nearest first, then -1 when the root's mark was stored.
+// Gives id the state: a whole mark reaches everything below it, and every
+// ancestor is decided again from its children until one keeps its mark.
+// Marks of items outside that path and subtree never change. changed
+// receives the item and its ancestors nearest first, then -1 when the root's
+// mark was stored. Raises ESQLite3 when the database fails.
 void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id);
+
+// Gives an item without a row one that holds the mark it shows, so a
+// comment can be stored without changing any mark. Raises ESQLite3.
+void EnsureMarkRow(sqlite3 *db, qint64 id);
+
+// The mark the item shows: its row's, or what it inherits.
+CheckState EffectiveMark(sqlite3 *db, qint64 id);
+// What a folder passes on to its children without a row: its row's
+// checkForFolder, or (without a row) its own inherited mark.
+CheckState PassedOnMark(sqlite3 *db, qint64 id);
 
 // The item's stored mark (true), or ticked (true) when its nearest ancestor
 // with a row is ticked as a whole; false otherwise.

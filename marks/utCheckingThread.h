@@ -1,37 +1,38 @@
 #pragma once
-// The select-all worker: marks every result under the select-all row of a
-// search page, one after the other in list order, behind the busy window.
+// The select-all worker: stores one mark for every result of a search page,
+// one after the other in list order, behind the busy window. It touches no
+// tree: the main thread reads the results before and shows them after.
 #include "platform/CheckState.h"
 #include "platform/WorkerThread.h"
 
-#include <functional>
+#include <QList>
+#include <QString>
+#include <memory>
 
-struct CheckNode;
-class CheckTree;
+struct sqlite3;
+
+// What the job stored, handed back to the main thread once the job ended.
+struct SelectAllOutcome {
+    QList<qint64> applied; // in list order
+    QString error;         // why the job stopped early; empty when it did not
+};
+
+// Marks each id in turn; the first failure ends the loop.
+void MarkResults(sqlite3 *db, const QList<qint64> &ids, CheckState state, SelectAllOutcome &outcome);
 
 class CheckingThread : public WorkerThread {
     Q_OBJECT
 public:
-    // The file list's checking handling, run for each result as if the view
-    // had asked (search mode). An exception ends the job at that result.
-    using CheckingHandler = std::function<void(CheckNode *node, CheckState &newState, bool &allowed)>;
-
-    // busy gets the close request when the job ends, whatever happened;
-    // mainWindow is the owner of the trees (kept for the job's messages).
-    CheckingThread(QObject *busy, CheckTree *fileList, CheckNode *selectAllNode, CheckState state,
-                   QObject *mainWindow, CheckingHandler checking);
-
-    // How many results were handled, for the job's owner.
-    int Handled() const { return m_handled; }
+    // busy gets the close request when the job ends, whatever happened.
+    CheckingThread(QObject *busy, sqlite3 *db, QList<qint64> ids, CheckState state,
+                   std::shared_ptr<SelectAllOutcome> outcome);
 
 protected:
     void Execute() override;
 
 private:
-    CheckTree *m_fileList;
-    CheckNode *m_node;
+    sqlite3 *m_db;
+    QList<qint64> m_ids;
     CheckState m_state;
-    QObject *m_mainWindow;
-    CheckingHandler m_checking;
-    int m_handled = 0;
+    std::shared_ptr<SelectAllOutcome> m_outcome;
 };

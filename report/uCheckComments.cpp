@@ -16,7 +16,13 @@ bool HasVisibleText(const QString &text) {
 bool ReadComment(sqlite3 *db, qint64 id, QString &comment) {
     // Without a connection there is nothing to read, and the helper of the
     // open report stays bound to its own.
-    if (!db || !SharedCheckHelper(db).LookupComment(id, comment))
+    if (!db)
         return false;
+    try {
+        if (!SharedCheckHelper(db).LookupComment(id, comment))
+            return false;
+    } catch (...) {
+        return false; // shown as no comment; a write would say why it failed
+    }
     return HasVisibleText(comment);
 }

@@ -11,7 +11,7 @@
 
 #include <array>
 #include <cstddef>
-#include <vector>
+#include <functional>
 
 // Stored mark: 0 unticked, 1 ticked, 2 partly ticked.
 int CheckStateToMark(CheckState state);
@@ -25,13 +25,21 @@ public:
 
     sqlite3 *connection() const { return m_db; }
 
-    // Statements are compiled on first use and kept until the helper goes;
-    // every use resets them, on every path, so none is left holding a read
-    // lock. A statement whose step failed is compiled anew next time. A
-    // statement that fails answers as if no row came back.
+    // Statements are compiled once and kept until the helper goes; every use
+    // resets them, on every path, so none is left holding a read lock. A
+    // statement whose step failed is compiled anew next time. Reads and
+    // writes raise ESQLite3 when the database fails: a mark decided from a
+    // failed read would be silently wrong.
     bool LookupMark(qint64 id, CheckState &mark, CheckState &tickedAsWhole) const;
-    void StoreMark(CheckState state, qint64 id);
-    // Gives a whole mark to every marks row below id; raises ESQLite3.
+    // Writes the item's row (one per item): checked and checkForFolder as
+    // given; a new row takes the item's parent from the tree.
+    void StoreRow(qint64 id, int mark, int whole);
+    // A whole mark (ticked or unticked) for the item and every stored row
+    // below it; a partly ticked item keeps its row's checkForFolder, or takes
+    // inheritedWhole in a new row, so what it passes on does not change.
+    void StoreMark(CheckState state, qint64 id, int inheritedWhole = 0);
+    // Gives a whole mark to every stored row below id, whether or not the
+    // items in between have rows; the rows' checkForFolder follows.
     void PropagateDown(CheckState state, qint64 id);
     bool FindParent(qint64 id, qint64 &parent) const;
     qint64 ParentOf(qint64 id) const;
@@ -43,6 +51,8 @@ public:
     // The item's comment column (NULL reads as empty); false without a row,
     // and comment is then left as passed.
     bool LookupComment(qint64 id, QString &comment) const;
+    // Sets the comment of the item's existing row; false when it has none.
+    bool StoreComment(qint64 id, const QString &comment);
 
     static constexpr const char *kUntickedChildText =
         "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 0) LIMIT 1;";
@@ -66,9 +76,6 @@ public:
         "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent )VALUES (?, ?, ?, ?);";
     static constexpr const char *kParentText =
         "SELECT ID_PARENT FROM struct_drive_table WHERE( ID_FILE = ?);";
-    static constexpr const char *kChildRowsText =
-        "SELECT fileId FROM check_and_comment_map WHERE (id_parent = ?);";
-
     // The root row is its own child by id_parent; asked about the root, the
     // unticked and ticked child questions leave it out.
     static constexpr const char *kRootUntickedChildText =
@@ -78,14 +85,22 @@ public:
 
     static constexpr const char *kCommentText =
         "SELECT comment FROM check_and_comment_map WHERE (fileId = ? );";
-    // The downward pass's update: 1 = the mark, 2 = the parent.
+    static constexpr const char *kStoreCommentText =
+        "UPDATE check_and_comment_map SET comment = ? WHERE (fileID = ?);";
+    // The downward pass: every row whose parent lies below the item, found
+    // through the tree's folders and through rows whose parents have rows
+    // (an item under a damaged link still has its row reached). UNION keeps
+    // parent links that form a cycle from looping. 1 = the mark, 2 = the item.
     static constexpr const char *kDownwardUpdateText =
-        "UPDATE check_and_comment_map SET checked = ? WHERE (id_parent = ?);";
-
-    // Levels of the downward pass that keep their child statement between
-    // passes; deeper levels (only long chains of damaged rows reach them)
-    // compile their own for the pass.
-    static constexpr std::size_t kKeptChildLevels = 256;
+        "WITH RECURSIVE below(id) AS (SELECT ?2"
+        " UNION SELECT s.ID_FILE FROM struct_drive_table s JOIN below b ON s.ID_PARENT = b.id"
+        " WHERE s.IS_FOLDER = 1"
+        " UNION SELECT c.fileID FROM check_and_comment_map c JOIN below b ON c.id_parent = b.id)"
+        " UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1"
+        " WHERE id_parent IN below AND fileID <> ?2;";
+    // Everything lies below the root: one pass over the table.
+    static constexpr const char *kRootDownwardUpdateText =
+        "UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1 WHERE fileID <> ?2;";
 
 private:
     enum Text : std::size_t {
@@ -101,21 +116,21 @@ private:
         InsertMark,
         Parent,
         CommentRow,
+        StoreCommentRow,
         DownwardUpdate,
+        RootDownwardUpdate,
         TextCount
     };
 
-    // The kept statement of the text, compiled when it is not yet; empty
-    // when it does not compile.
+    // The kept statement of the text, compiled when it is not yet; raises
+    // ESQLite3 when it does not compile.
     SqliteStatement &Compiled(Text text) const;
     bool HasRow(Text text, qint64 id) const;
-    // Runs the downward update; raises ESQLite3.
-    void UpdateChildRows(int mark, qint64 parent);
+    // Steps a bound write to its end; raises ESQLite3.
+    void RunWrite(Text text, const std::function<void(sqlite3_stmt *)> &bind);
 
     sqlite3 *m_db;
     mutable std::array<SqliteStatement, TextCount> m_kept;
-    // The child rows statement of each level of the downward pass.
-    std::vector<SqliteStatement> m_childRows;
 };
 
 // The one helper of the open report: created on first use, re-created when
@@ -127,9 +142,6 @@ void FreeCheckHelper();
 bool ReadMark(sqlite3 *db, qint64 id, CheckState &mark, CheckState &tickedAsWhole);
 // ID_PARENT of the item, -1 when struct_drive_table does not hold it.
 qint64 GetParentId(sqlite3 *db, qint64 id);
-// The store of TCheck_Helper::StoreMark written with formatted statements;
-// raises ESQLite3.
-void SetItemMark(sqlite3 *db, CheckState state, qint64 id);
 
 // Sets comment from the item's row; true when it holds more than blanks.
 // Without a row the comment is left as passed and the answer is false.

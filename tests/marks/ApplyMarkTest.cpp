@@ -40,20 +40,20 @@ TEST_F(ApplyMarkTest, WorkedSequenceRowByRow) {
     const Step steps[] = {
         {"tick a", kTicked, a, {a, F, kRoot},
          {{kRoot, 2, 0, kRoot}, {F, 2, 0, kRoot}, {a, 1, 1, F}}},
-        {"tick b: F becomes ticked, the root stays partly ticked", kTicked, b, {b, F, kRoot},
+        {"tick b: F becomes ticked, the root keeps its partly tick", kTicked, b, {b, F},
          {{kRoot, 2, 0, kRoot}, {F, 1, 1, kRoot}, {a, 1, 1, F}, {b, 1, 1, F}}},
         {"tick the root", kTicked, kRoot, {kRoot},
          {{kRoot, 1, 1, kRoot}, {F, 1, 1, kRoot}, {a, 1, 1, F}, {b, 1, 1, F}}},
-        // The downward pass clears a and b but leaves their checkForFolder;
-        // G has no row and counts as ticked, so the root is partly ticked.
+        // G has no row and still counts as ticked, so the root is partly
+        // ticked and keeps passing the tick on.
         {"untick F", kUnticked, F, {F, kRoot},
-         {{kRoot, 2, 1, kRoot}, {F, 0, 0, kRoot}, {a, 0, 1, F}, {b, 0, 1, F}}},
-        {"tick a again", kTicked, a, {a, F, kRoot},
-         {{kRoot, 2, 1, kRoot}, {F, 2, 0, kRoot}, {a, 1, 1, F}, {b, 0, 1, F}}},
+         {{kRoot, 2, 1, kRoot}, {F, 0, 0, kRoot}, {a, 0, 0, F}, {b, 0, 0, F}}},
+        {"tick a again", kTicked, a, {a, F},
+         {{kRoot, 2, 1, kRoot}, {F, 2, 0, kRoot}, {a, 1, 1, F}, {b, 0, 0, F}}},
         {"tick a a second time: nothing above changes", kTicked, a, {a, F},
-         {{kRoot, 2, 1, kRoot}, {F, 2, 0, kRoot}, {a, 1, 1, F}, {b, 0, 1, F}}},
+         {{kRoot, 2, 1, kRoot}, {F, 2, 0, kRoot}, {a, 1, 1, F}, {b, 0, 0, F}}},
         {"untick the root", kUnticked, kRoot, {kRoot},
-         {{kRoot, 0, 0, kRoot}, {F, 0, 0, kRoot}, {a, 0, 1, F}, {b, 0, 1, F}}},
+         {{kRoot, 0, 0, kRoot}, {F, 0, 0, kRoot}, {a, 0, 0, F}, {b, 0, 0, F}}},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
@@ -62,10 +62,11 @@ TEST_F(ApplyMarkTest, WorkedSequenceRowByRow) {
     }
 }
 
-TEST_F(ApplyMarkTest, UntickingAFileWithoutRowInsideATickedFolderStopsAtOnce) {
+TEST_F(ApplyMarkTest, UntickingAFileWithoutRowInsideATickedFolderMakesItPartlyTicked) {
     Apply(kTicked, F);
     EXPECT_EQ(Apply(kUnticked, a), (TInt64List{a, F}));
-    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{kRoot, 2, 0, kRoot}, {F, 1, 1, kRoot}, {a, 0, 0, F}}));
+    // F keeps passing its tick on to b, which has no row.
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{kRoot, 2, 0, kRoot}, {F, 2, 1, kRoot}, {a, 0, 0, F}}));
 }
 
 TEST_F(ApplyMarkTest, ItemMissingFromTheTreeGetsItsRowAndNothingAbove) {
@@ -89,7 +90,7 @@ TEST_F(ApplyMarkTest, DecisionTableForTheParent) {
         {"1: the child is partly ticked", {}, kPartly, 2, 0},
         {"2: a child row is partly ticked", {{b, 2, 0, F}}, kTicked, 2, 0},
         {"3: ticked and unticked child rows", {{b, 0, 0, F}}, kTicked, 2, 0},
-        {"4: ticked child, parent ticked as a whole", {{F, 2, 1, kRoot}}, kTicked, 1, 1},
+        {"4: ticked child, parent ticked as a whole", {{F, 2, 1, kRoot}, {a, 0, 0, F}}, kTicked, 1, 1},
         {"5: ticked child, children without a row", {}, kTicked, 2, 0},
         {"6: every child ticked", {{b, 1, 1, F}, {c, 1, 1, F}}, kTicked, 1, 1},
         {"7: ticked as a whole, children without a row", {{F, 2, 1, kRoot}, {a, 1, 1, F}}, kUnticked, 2, 1},

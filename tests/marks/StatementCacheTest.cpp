@@ -49,9 +49,10 @@ protected:
         PutRow(G, 0, 0, kRoot);
     }
 
-    std::vector<MarkRow> AllRows(int checked, int whole) const {
-        return {{F, checked, whole, kRoot}, {S, checked, 0, F}, {D, checked, 0, S},
-                {x, checked, 0, D},         {y, checked, 0, S}, {G, 0, 0, kRoot}};
+    // F's whole mark on F and every row below it.
+    std::vector<MarkRow> AllRows(int mark) const {
+        return {{F, mark, mark, kRoot}, {S, mark, mark, F}, {D, mark, mark, S},
+                {x, mark, mark, D},     {y, mark, mark, S}, {G, 0, 0, kRoot}};
     }
 };
 
@@ -74,7 +75,7 @@ TEST_F(StatementCache, EveryUseLeavesNoStatementMidStep) {
         {"HasTickedChild", [&] { return helper.HasTickedChild(D); }},
         {"IsTickedAsWhole", [&] { return helper.IsTickedAsWhole(x); }},
         {"StoreMark, nested pass", [&] { helper.StoreMark(CheckState::Ticked, F); return true; }},
-        {"SetItemMark", [&] { SetItemMark(db, CheckState::Unticked, F); return true; }},
+        {"StoreMark, unticked", [&] { helper.StoreMark(CheckState::Unticked, F); return true; }},
     };
     for (const auto &[name, use] : uses) {
         SCOPED_TRACE(name);
@@ -82,9 +83,9 @@ TEST_F(StatementCache, EveryUseLeavesNoStatementMidStep) {
         EXPECT_EQ(StatementsMidStep(db), 0);
     }
     // The tick of x went up to the root; the folder's later whole marks
-    // changed only checked below it.
-    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{kRoot, 2, 0, kRoot}, {F, 0, 0, kRoot}, {S, 0, 0, F}, {D, 0, 1, S},
-                                            {x, 0, 1, D}, {y, 0, 0, S}, {G, 0, 0, kRoot}}));
+    // reached every row below it.
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{kRoot, 2, 0, kRoot}, {F, 0, 0, kRoot}, {S, 0, 0, F}, {D, 0, 0, S},
+                                            {x, 0, 0, D}, {y, 0, 0, S}, {G, 0, 0, kRoot}}));
     // Kept, not compiled once per use.
     const int kept = Statements(db);
     EXPECT_GT(kept, 0);
@@ -95,7 +96,7 @@ TEST_F(StatementCache, EveryUseLeavesNoStatementMidStep) {
 }
 
 TEST_F(StatementCache, AFailedDownwardPassRaisesAndLaterPassesWork) {
-    // The update of the deepest level fails while the levels above are mid-step.
+    // The pass fails part way: nothing is left mid-step and later passes work.
     // A temporary trigger: the triggers stored in a report never run.
     ExecStatements(db, "CREATE TEMP TRIGGER refuse_x BEFORE UPDATE ON check_and_comment_map WHEN NEW.fileID = 4 "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
@@ -112,9 +113,9 @@ TEST_F(StatementCache, AFailedDownwardPassRaisesAndLaterPassesWork) {
 
     ExecStatements(db, "DROP TRIGGER refuse_x;");
     helper.StoreMark(CheckState::Ticked, F);
-    EXPECT_EQ(Rows(), AllRows(1, 1));
+    EXPECT_EQ(Rows(), AllRows(1));
     helper.StoreMark(CheckState::Unticked, F);
-    EXPECT_EQ(Rows(), AllRows(0, 0));
+    EXPECT_EQ(Rows(), AllRows(0));
     EXPECT_EQ(StatementsMidStep(db), 0);
 }
 
@@ -127,7 +128,8 @@ TEST_F(StatementCache, TheMarksTableReplacedUnderKeptStatements) {
 
     ExecStatements(db, "DROP TABLE check_and_comment_map;");
     EXPECT_FALSE(ReadMark(db, x, mark, whole));
-    EXPECT_FALSE(SharedCheckHelper(db).HasUntickedChild(S));
+    EXPECT_FALSE(ReadComment(db, x, comment));
+    EXPECT_THROW(SharedCheckHelper(db).HasUntickedChild(S), ESQLite3);
     EXPECT_THROW(SharedCheckHelper(db).PropagateDown(CheckState::Ticked, F), ESQLite3);
 
     // Another layout of the same table: the columns are read by name again.
@@ -185,10 +187,11 @@ TEST_F(StatementCache, BoundToOneConnectionAndFinalizedWhenReboundOrFreed) {
     EXPECT_EQ(sqlite3_close(otherConn.release()), SQLITE_OK);
 }
 
-// Marks rows of a tree: a chain deeper than the kept levels, each link with
-// a file row beside it, and at the top a folder with three sub-folders of
+// Marks rows of a tree: a long chain, each link with a file row beside it, and at the top a folder with three sub-folders of
 // three files each, so a level resumes stepping after the levels below it
 // have used their own statements.
+constexpr std::size_t kChainLength = 300;
+
 class DeepPass : public MarksTest {
 protected:
     void SetUp() override {
@@ -197,7 +200,7 @@ protected:
         qint64 next = 1000;
         PutRow(kTop, 0, 0, kRoot);
         qint64 parent = kTop;
-        for (std::size_t depth = 0; depth < TCheck_Helper::kKeptChildLevels + 40; ++depth) {
+        for (std::size_t depth = 0; depth < kChainLength + 40; ++depth) {
             const qint64 link = next++;
             PutRow(link, 0, 0, parent);
             PutRow(next++, 0, 0, parent);
@@ -233,7 +236,7 @@ TEST_F(DeepPass, EveryRowAtAnyDepthIsReachedPassAfterPass) {
     }
     // A pass from a level inside the chain reaches only what is below it.
     helper.PropagateDown(CheckState::Unticked, 1000 + 2 * 100);
-    const int below = 2 * (static_cast<int>(TCheck_Helper::kKeptChildLevels) + 40 - 101);
+    const int below = 2 * (static_cast<int>(kChainLength) + 40 - 101);
     EXPECT_EQ(RowsWith(0), below);
     EXPECT_EQ(StatementsMidStep(db), 0);
 }

@@ -23,21 +23,12 @@ TEST(MarkConversion, SixStatesToThreeMarksAndBack) {
         EXPECT_EQ(MarkToCheckState(other), CheckState::Unticked) << other;
 }
 
-// Both stores, the statement one of TCheck_Helper and the formatted one used
-// by the folder expansion, must follow the same rules.
-using StoreFn = std::function<void(sqlite3 *, CheckState, qint64)>;
-
-class StoreRules : public MarksTest, public ::testing::WithParamInterface<const char *> {
+class StoreRules : public MarksTest {
 protected:
-    void Store(CheckState state, qint64 id) {
-        if (std::string(GetParam()) == "StoreMark")
-            SharedCheckHelper(db).StoreMark(state, id);
-        else
-            SetItemMark(db, state, id);
-    }
+    void Store(CheckState state, qint64 id) { SharedCheckHelper(db).StoreMark(state, id); }
 };
 
-TEST_P(StoreRules, OneRowPerItemAndCheckForFolderFollowsWholeMarksOnly) {
+TEST_F(StoreRules, OneRowPerItemAndCheckForFolderFollowsWholeMarksOnly) {
     constexpr qint64 F = 1, a = 2;
     AddFolder(F, kRoot);
     AddFile(a, F);
@@ -79,7 +70,7 @@ TEST_P(StoreRules, OneRowPerItemAndCheckForFolderFollowsWholeMarksOnly) {
     EXPECT_EQ(Rows(), (std::vector<MarkRow>{{99, 0, 0, kRoot}}));
 }
 
-TEST_P(StoreRules, WholeMarkReachesEveryStoredRowBelowAndCreatesNone) {
+TEST_F(StoreRules, WholeMarkReachesEveryStoredRowBelowAndCreatesNone) {
     // F / S / D / x, plus y without a row under S, and G beside F.
     constexpr qint64 F = 1, S = 2, D = 3, x = 4, y = 5, G = 6;
     AddFolder(F, kRoot);
@@ -94,72 +85,60 @@ TEST_P(StoreRules, WholeMarkReachesEveryStoredRowBelowAndCreatesNone) {
     PutRow(G, 0, 0, kRoot);
 
     Store(CheckState::Ticked, F);
-    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 1, 1, kRoot}, {S, 1, 1, F}, {D, 1, 0, S}, {x, 1, 1, D}, {G, 0, 0, kRoot}}));
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 1, 1, kRoot}, {S, 1, 1, F}, {D, 1, 1, S}, {x, 1, 1, D}, {G, 0, 0, kRoot}}));
 
     // Partly ticked does not flow down.
     Store(CheckState::PartlyTicked, F);
     Store(CheckState::Unticked, S);
     Store(CheckState::PartlyTicked, S);
-    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 2, 1, kRoot}, {S, 2, 0, F}, {D, 0, 0, S}, {x, 0, 1, D}, {G, 0, 0, kRoot}}));
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 2, 1, kRoot}, {S, 2, 0, F}, {D, 0, 0, S}, {x, 0, 0, D}, {G, 0, 0, kRoot}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothStores, StoreRules, ::testing::Values("StoreMark", "SetItemMark"));
-
-// Counts the downward updates the connection runs, by the parent they name.
-class DownwardPass : public MarksTest {
-protected:
-    void SetUp() override {
-        MarksTest::SetUp();
-        sqlite3_trace_v2(
-            db, SQLITE_TRACE_STMT,
-            [](unsigned, void *ctx, void *stmt, void *) {
-                static const QRegularExpression downward(
-                    QStringLiteral("^UPDATE check_and_comment_map SET checked = \\d+ WHERE \\(id_parent = (-?\\d+)\\);"));
-                // With its bound values, so each update names its parent.
-                char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
-                const QString sql = QString::fromUtf8(expanded);
-                sqlite3_free(expanded);
-                const QRegularExpressionMatch m = downward.match(sql);
-                if (m.hasMatch())
-                    static_cast<QStringList *>(ctx)->append(m.captured(1));
-                return 0;
-            },
-            &updates);
-    }
-    QStringList updates;
-};
-
-TEST_F(DownwardPass, RootRowIsEnteredOnce) {
-    constexpr qint64 F = 1, a = 2;
+TEST_F(StoreRules, WholeMarkReachesRowsBelowItemsWithoutRows) {
+    // F / S / D / x: only x has a row, nothing in between; a row under a
+    // file whose parent link is damaged is reached through its parent's row.
+    constexpr qint64 F = 1, S = 2, D = 3, x = 4, odd = 5, under = 6;
     AddFolder(F, kRoot);
-    AddFile(a, F);
-    PutRow(kRoot, 2, 0, kRoot);
-    PutRow(F, 2, 0, kRoot);
-    PutRow(a, 0, 0, F);
-
-    SharedCheckHelper(db).StoreMark(CheckState::Ticked, kRoot);
-    EXPECT_EQ(updates, (QStringList{"-1", "1", "2"}));
-    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{kRoot, 1, 1, kRoot}, {F, 1, 0, kRoot}, {a, 1, 0, F}}));
+    AddFolder(S, F);
+    AddFolder(D, S);
+    AddFile(x, D);
+    AddFile(odd, D);
+    AddFile(under, odd);
+    PutRow(x, 0, 0, D);
+    PutRow(odd, 0, 0, D);
+    PutRow(under, 0, 0, odd);
+    Store(CheckState::Ticked, F);
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 1, 1, kRoot}, {x, 1, 1, D}, {odd, 1, 1, D}, {under, 1, 1, odd}}));
+    Store(CheckState::Unticked, S);
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 1, 1, kRoot}, {S, 0, 0, F}, {x, 0, 0, D}, {odd, 0, 0, D}, {under, 0, 0, odd}}));
 }
 
-TEST_F(DownwardPass, MarksRowsLinkedInACycleAreEnteredOnce) {
-    // Damaged rows: A's id_parent is B and B's is A.
-    constexpr qint64 A = 10, B = 11, c = 12;
+TEST_F(MarksTest, DownwardPassOverParentLinksInACycleEnds) {
+    // Damaged rows and items: A's parent is B and B's is A; c sits in A.
+    constexpr qint64 A = 1, B = 2, c = 3;
+    AddFolder(A, B);
+    AddFolder(B, A);
+    AddFile(c, A);
     PutRow(A, 0, 0, B);
     PutRow(B, 0, 0, A);
-    PutRow(c, 0, 0, B);
+    PutRow(c, 0, 0, A);
     SharedCheckHelper(db).PropagateDown(CheckState::Ticked, A);
-    EXPECT_EQ(updates.size(), 3); // A, B, c
-    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{A, 1, 0, B}, {B, 1, 0, A}, {c, 1, 0, B}}));
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{A, 0, 0, B}, {B, 1, 1, A}, {c, 1, 1, A}}));
 }
 
-TEST_F(MarksTest, DownwardPassRaisesDatabaseErrors) {
+TEST_F(MarksTest, WritesRaiseDatabaseErrors) {
+    AddFolder(1, kRoot);
     PutRow(1, 0, 0, kRoot);
-    // A temporary trigger: the triggers stored in a report never run.
-    ExecStatements(db, "CREATE TEMP TRIGGER no_marks BEFORE UPDATE ON check_and_comment_map "
-                       "BEGIN SELECT RAISE(ABORT, 'read only'); END;");
-    EXPECT_THROW(SharedCheckHelper(db).PropagateDown(CheckState::Ticked, kRoot), ESQLite3);
-    EXPECT_THROW(SetItemMark(db, CheckState::Ticked, 1), ESQLite3);
+    ExecStatements(db, "PRAGMA query_only = ON;");
+    TCheck_Helper &helper = SharedCheckHelper(db);
+    EXPECT_THROW(helper.PropagateDown(CheckState::Ticked, kRoot), ESQLite3);
+    EXPECT_THROW(helper.PropagateDown(CheckState::Ticked, 1), ESQLite3);
+    EXPECT_THROW(helper.StoreMark(CheckState::Ticked, 1), ESQLite3);
+    EXPECT_THROW(helper.StoreMark(CheckState::Ticked, 2), ESQLite3) << "insert";
+    EXPECT_THROW(helper.StoreComment(1, QStringLiteral("x")), ESQLite3);
+    ExecStatements(db, "PRAGMA query_only = OFF;");
+    helper.StoreMark(CheckState::Ticked, 1);
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{1, 1, 1, kRoot}}));
 }
 
 TEST_F(MarksTest, HelperFollowsTheConnectionItIsAskedFor) {
@@ -171,16 +150,18 @@ TEST_F(MarksTest, HelperFollowsTheConnectionItIsAskedFor) {
     EXPECT_EQ(SharedCheckHelper(db).connection(), db);
 }
 
-TEST_F(MarksTest, QuestionsOnAMissingTableAnswerNoRow) {
+// A mark decided from a question that failed would be silently wrong: the
+// questions raise, and only the display's read answers "no row".
+TEST_F(MarksTest, QuestionsOnAMissingTableRaise) {
     ExecStatements(db, "DROP TABLE check_and_comment_map;");
     TCheck_Helper &helper = SharedCheckHelper(db);
     CheckState mark = CheckState::Ticked, whole = CheckState::Ticked;
-    EXPECT_FALSE(helper.LookupMark(1, mark, whole));
-    EXPECT_EQ(mark, CheckState::Unticked);
-    EXPECT_FALSE(helper.HasTickedChild(1));
-    EXPECT_FALSE(helper.HasChildWithoutMark(1));
-    EXPECT_FALSE(helper.IsTickedAsWhole(1));
+    EXPECT_THROW(helper.LookupMark(1, mark, whole), ESQLite3);
+    EXPECT_THROW(helper.HasTickedChild(1), ESQLite3);
+    EXPECT_THROW(helper.HasChildWithoutMark(1), ESQLite3);
+    EXPECT_THROW(helper.IsTickedAsWhole(1), ESQLite3);
     EXPECT_FALSE(ReadMark(db, 1, mark, whole));
+    EXPECT_EQ(mark, CheckState::Unticked);
 }
 
 } // namespace

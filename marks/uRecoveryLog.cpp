@@ -1,0 +1,230 @@
+#include "marks/uRecoveryLog.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+#include <zlib.h>
+
+#include <limits>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr char kMagic[] = "KILNRLOG";
+constexpr int kMagicSize = 8;
+constexpr quint32 kVersion = 1;
+// A comment longer than this is no comment of ours: the record is damaged.
+constexpr quint32 kMaxPayload = 64u * 1024u * 1024u;
+
+void PutU32(QByteArray &out, quint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+void PutI64(QByteArray &out, qint64 v) {
+    char b[8];
+    qToLittleEndian(v, b);
+    out.append(b, 8);
+}
+
+quint32 Crc(const char *data, qsizetype size) {
+    return static_cast<quint32>(crc32(0L, reinterpret_cast<const Bytef *>(data), static_cast<uInt>(size)));
+}
+
+QByteArray Header(const QString &key) {
+    QByteArray out(kMagic, kMagicSize);
+    PutU32(out, kVersion);
+    const QByteArray path = key.toUtf8();
+    PutU32(out, static_cast<quint32>(path.size()));
+    out += path;
+    return out;
+}
+
+QByteArray Record(const MarkOperation &op) {
+    QByteArray payload;
+    payload.append(static_cast<char>(op.kind));
+    PutI64(payload, op.id);
+    if (op.kind == MarkOperation::Kind::Mark)
+        PutU32(payload, static_cast<quint32>(op.state));
+    else
+        payload += op.comment.toUtf8();
+    QByteArray out;
+    PutU32(out, static_cast<quint32>(payload.size()));
+    out += payload;
+    PutU32(out, Crc(payload.constData(), payload.size()));
+    return out;
+}
+
+bool ParsePayload(const char *p, quint32 size, MarkOperation &op) {
+    if (size < 9)
+        return false;
+    const auto kind = static_cast<quint8>(p[0]);
+    const qint64 id = qFromLittleEndian<qint64>(p + 1);
+    if (kind == static_cast<quint8>(MarkOperation::Kind::Mark)) {
+        if (size != 13)
+            return false;
+        const quint32 state = qFromLittleEndian<quint32>(p + 9);
+        if (state > static_cast<quint32>(CheckState::PartlyTickedPressed))
+            return false;
+        op = MarkOperation::Mark(id, static_cast<CheckState>(state));
+        return true;
+    }
+    if (kind == static_cast<quint8>(MarkOperation::Kind::Comment)) {
+        op = MarkOperation::Comment(id, QString::fromUtf8(p + 9, size - 9));
+        return true;
+    }
+    return false;
+}
+
+bool SyncFile(QFile &file) {
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// A new file's name must survive a power loss too.
+void SyncFolder(const QString &folder) {
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+} // namespace
+
+QString RecoveryKeyOf(const QString &reportPath) {
+    const QFileInfo info(reportPath);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+QString RecoveryLogPath(const QString &cacheDir, const QString &reportPath) {
+    const QByteArray hash =
+        QCryptographicHash::hash(RecoveryKeyOf(reportPath).toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QDir(cacheDir).filePath(QStringLiteral("recovery/") + QString::fromLatin1(hash) +
+                                   QStringLiteral(".log"));
+}
+
+RecoveryLogContents ReadRecoveryLog(const QString &logPath) {
+    RecoveryLogContents contents;
+    QFile file(logPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return contents;
+    const QByteArray data = file.readAll();
+    const char *p = data.constData();
+    const qsizetype size = data.size();
+    if (size < kMagicSize + 8 || data.left(kMagicSize) != QByteArray(kMagic, kMagicSize))
+        return contents;
+    if (qFromLittleEndian<quint32>(p + kMagicSize) != kVersion)
+        return contents;
+    const quint32 keySize = qFromLittleEndian<quint32>(p + kMagicSize + 4);
+    qsizetype pos = kMagicSize + 8;
+    if (keySize > static_cast<quint64>(size - pos))
+        return contents;
+    contents.found = true;
+    contents.reportKey = QString::fromUtf8(p + pos, keySize);
+    pos += keySize;
+    while (pos < size) {
+        if (size - pos < 4)
+            break;
+        const quint32 payloadSize = qFromLittleEndian<quint32>(p + pos);
+        if (payloadSize > kMaxPayload || static_cast<quint64>(size - pos) < 8ull + payloadSize)
+            break;
+        const char *payload = p + pos + 4;
+        if (qFromLittleEndian<quint32>(payload + payloadSize) != Crc(payload, payloadSize))
+            break;
+        MarkOperation op;
+        if (!ParsePayload(payload, payloadSize, op))
+            break;
+        contents.ops.append(op);
+        pos += 8 + payloadSize;
+    }
+    contents.tornTail = pos < size;
+    return contents;
+}
+
+RecoveryLog::RecoveryLog(const QString &logPath, const QString &reportKey)
+    : m_path(logPath), m_key(reportKey), m_lastFlush(std::numeric_limits<qint64>::min() / 2) {}
+
+void RecoveryLog::Append(const MarkOperation &op) { m_buffer += Record(op); }
+
+bool RecoveryLog::FlushDue(qint64 nowMs) const { return HasBuffered() && MsUntilFlushAllowed(nowMs) == 0; }
+
+qint64 RecoveryLog::MsUntilFlushAllowed(qint64 nowMs) const {
+    const qint64 left = m_lastFlush + kFlushInterval - nowMs;
+    return left > 0 ? left : 0;
+}
+
+bool RecoveryLog::OpenFile(QString *error) {
+    if (m_file.isOpen())
+        return true;
+    const QFileInfo info(m_path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("cannot create folder %1").arg(info.absolutePath());
+        return false;
+    }
+    // Whatever an earlier run left here was declined or replayed already:
+    // the log always starts afresh.
+    m_file.setFileName(m_path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = m_file.errorString();
+        return false;
+    }
+    const QByteArray header = Header(m_key);
+    if (m_file.write(header) != header.size() || !SyncFile(m_file)) {
+        if (error)
+            *error = m_file.errorString();
+        m_file.close();
+        QFile::remove(m_path);
+        return false;
+    }
+    SyncFolder(info.absolutePath());
+    m_goodSize = header.size();
+    return true;
+}
+
+bool RecoveryLog::Flush(qint64 nowMs, QString *error) {
+    m_lastFlush = nowMs;
+    if (m_buffer.isEmpty())
+        return true;
+    if (!OpenFile(error))
+        return false;
+    if (m_file.write(m_buffer) != m_buffer.size() || !SyncFile(m_file)) {
+        if (error)
+            *error = m_file.errorString();
+        // A half-written record would hide every later one.
+        m_file.resize(m_goodSize);
+        m_file.seek(m_goodSize);
+        return false;
+    }
+    m_goodSize += m_buffer.size();
+    m_buffer.clear();
+    return true;
+}
+
+void RecoveryLog::Drop() {
+    m_buffer.clear();
+    if (m_file.isOpen())
+        m_file.close();
+    QFile::remove(m_path);
+    m_goodSize = 0;
+}

@@ -1,0 +1,151 @@
+#include "marks/uWorkTransaction.h"
+
+#include "report/ESQLite3.h"
+#include "report/ExecStatements.h"
+#include "report/uSQLiteFunc.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+QString ErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ESQLite3 &e) {
+        return e.text();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
+}
+
+} // namespace
+
+WorkTransaction::WorkTransaction(sqlite3 *db) : m_db(db) {
+    if (m_db)
+        sqlite3_rollback_hook(m_db, &WorkTransaction::OnRollback, this);
+}
+
+WorkTransaction::~WorkTransaction() { Detach(); }
+
+void WorkTransaction::Detach() {
+    if (m_db)
+        sqlite3_rollback_hook(m_db, nullptr, nullptr);
+    m_db = nullptr;
+}
+
+// May run on the select-all worker's thread, hence the atomic flag.
+void WorkTransaction::OnRollback(void *self) {
+    static_cast<WorkTransaction *>(self)->m_rolledBack.store(true);
+}
+
+void WorkTransaction::Begin() {
+    if (!m_db)
+        return;
+    if (sqlite3_get_autocommit(m_db))
+        ExecStatements(m_db, kBeginTransactionSql);
+    m_rolledBack.store(false);
+}
+
+bool WorkTransaction::Lost() const {
+    return m_db && (m_stale || m_rolledBack.load() || sqlite3_get_autocommit(m_db));
+}
+
+void WorkTransaction::Restore() {
+    if (!m_db)
+        return;
+    m_stale = true;
+    if (!sqlite3_get_autocommit(m_db))
+        ExecStatements(m_db, "ROLLBACK;");
+    ExecStatements(m_db, kBeginTransactionSql);
+    m_rolledBack.store(false);
+    for (const MarkOperation &op : m_ops)
+        ApplyOperation(m_db, op);
+    m_stale = false;
+}
+
+void WorkTransaction::Apply(const MarkOperation &op, QList<qint64> *changed, bool *rolledBack) {
+    if (rolledBack)
+        *rolledBack = false;
+    if (!m_db)
+        return;
+    if (Lost()) {
+        if (rolledBack)
+            *rolledBack = true;
+        Restore();
+    }
+    ExecStatements(m_db, "SAVEPOINT kiln_user_op;");
+    QList<qint64> ids;
+    try {
+        ApplyOperation(m_db, op, &ids);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (sqlite3_get_autocommit(m_db) || m_rolledBack.load()) {
+            // SQLite ended the whole transaction: what the list holds comes back.
+            if (rolledBack)
+                *rolledBack = true;
+            try {
+                Restore();
+            } catch (...) {
+            }
+        } else {
+            try {
+                ExecStatements(m_db, "ROLLBACK TO kiln_user_op; RELEASE kiln_user_op;");
+            } catch (...) {
+                // Part of op may still be in the table: start again from the list.
+                m_stale = true;
+            }
+        }
+        std::rethrow_exception(error);
+    }
+    ExecStatements(m_db, "RELEASE kiln_user_op;");
+    m_ops.append(op);
+    if (changed)
+        *changed += ids;
+}
+
+void WorkTransaction::Record(const MarkOperation &op) { m_ops.append(op); }
+
+CommitOutcome WorkTransaction::Commit() {
+    CommitOutcome outcome;
+    if (!m_db) {
+        outcome.committed = true;
+        return outcome;
+    }
+    // Work that was lost must be in the transaction before it is committed.
+    if (Lost()) {
+        try {
+            Restore();
+        } catch (...) {
+            outcome.rolledBack = true;
+            outcome.replayError = ErrorText(std::current_exception());
+            outcome.error = outcome.replayError;
+            return outcome;
+        }
+    }
+    try {
+        ExecStatements(m_db, kCommitSql);
+    } catch (...) {
+        outcome.error = ErrorText(std::current_exception());
+        outcome.rolledBack = sqlite3_get_autocommit(m_db) || m_rolledBack.load();
+        if (outcome.rolledBack) {
+            try {
+                Restore();
+                outcome.replayed = true;
+            } catch (...) {
+                outcome.replayError = ErrorText(std::current_exception());
+            }
+        }
+        return outcome;
+    }
+    outcome.committed = true;
+    m_ops.clear();
+    m_stale = false;
+    try {
+        Begin();
+    } catch (...) {
+        // Lost() now holds; the next write or save begins again.
+    }
+    return outcome;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The main connection's transaction of unsaved work and the list of the
+// user's operations it holds. Whatever ends the transaction without a
+// commit (a failed write or commit that SQLite answered with a rollback) is
+// noticed, and the list is replayed into a new transaction, so the table
+// always comes back to what the user did.
+#include "marks/uPendingOperations.h"
+
+#include <QString>
+#include <atomic>
+
+struct sqlite3;
+
+struct CommitOutcome {
+    bool committed = false;
+    QString error;       // the commit's error when it failed
+    bool rolledBack = false; // SQLite ended the transaction with the failure
+    bool replayed = false;   // and the operations were replayed into a new one
+    QString replayError; // why the replay failed, when it did
+};
+
+class WorkTransaction {
+public:
+    // Watches db for rollbacks from now on; begins nothing.
+    explicit WorkTransaction(sqlite3 *db);
+    ~WorkTransaction();
+    WorkTransaction(const WorkTransaction &) = delete;
+    WorkTransaction &operator=(const WorkTransaction &) = delete;
+
+    // Begins the transaction (when none is open). Raises ESQLite3.
+    void Begin();
+
+    // True when the transaction holds less than the list: SQLite rolled it
+    // back, nothing is open, or an earlier replay failed.
+    bool Lost() const;
+
+    // Applies op inside a savepoint and keeps it. When the transaction was
+    // lost, the list is replayed first. On failure nothing of op stays in the
+    // table and it is not kept; the error is raised. *rolledBack (when given)
+    // tells whether SQLite ended the transaction and the list was replayed.
+    void Apply(const MarkOperation &op, QList<qint64> *changed = nullptr, bool *rolledBack = nullptr);
+
+    // Keeps operations that were applied on this connection by someone else
+    // (the select-all worker), in order.
+    void Record(const MarkOperation &op);
+
+    // Rolls back whatever the connection holds, begins anew and replays the
+    // list. Raises the first error; Lost() then stays true.
+    void Restore();
+
+    // Commits; on success the list is forgotten and the next transaction
+    // begins. A failure never loses the list: when SQLite ended the
+    // transaction, the list is replayed into a new one at once.
+    CommitOutcome Commit();
+
+    // Ends the watch without touching the list (the connection is closing).
+    void Detach();
+
+    const MarkOperations &Operations() const { return m_ops; }
+    void Forget() { m_ops.clear(); }
+
+private:
+    static void OnRollback(void *self);
+    sqlite3 *m_db;
+    MarkOperations m_ops;
+    std::atomic<bool> m_rolledBack{false};
+    bool m_stale = false;
+};
