@@ -45,26 +45,35 @@ TEST_F(BrowseTest, FillerGivesTheFolderStateToUnmarkedChildren) {
         return out;
     };
 
-    // Unticked folder without marks: all unticked; a child's own mark wins.
-    Mark(4, 2, 0);
-    CheckTree list1;
-    FillFileList(db.get(), list1, f, folderTree, folder, {});
-    EXPECT_EQ(states(list1), (QStringList{"b=0", "a=0", "c=4"}));
-
-    // A ticked folder node ticks the unmarked ones.
-    folderTree.SetCheckStateDirect(f, CheckState::Ticked);
-    CheckTree list2;
-    FillFileList(db.get(), list2, f, folderTree, folder, {});
-    EXPECT_EQ(states(list2), (QStringList{"b=2", "a=2", "c=4"}));
-
-    // Partly ticked: only when the folder was last ticked as a whole.
-    folderTree.SetCheckStateDirect(f, CheckState::PartlyTicked);
-    CheckTree list3;
-    FillFileList(db.get(), list3, f, folderTree, folder, {});
-    EXPECT_EQ(states(list3), (QStringList{"b=0", "a=0", "c=4"}));
-    Mark(1, 2, 1);
-    CheckTree list4;
-    FillFileList(db.get(), list4, f, folderTree, folder, {});
-    EXPECT_EQ(states(list4), (QStringList{"b=2", "a=2", "c=4"}));
+    // Children without a row show what the folder passes on, read from the
+    // table whatever the folder's node shows; a child's own row wins.
+    struct Case {
+        const char *what;
+        int folderChecked, folderWhole; // -1: no row
+        int rootWhole;                  // -1: no row
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"no rows", -1, -1, -1, {"b=0", "a=0", "c=4"}},
+        {"folder ticked", 1, 1, -1, {"b=2", "a=2", "c=4"}},
+        {"folder partly, last whole mark unticked", 2, 0, -1, {"b=0", "a=0", "c=4"}},
+        {"folder partly, last whole mark ticked", 2, 1, -1, {"b=2", "a=2", "c=4"}},
+        {"folder without a row inside a ticked root", -1, -1, 1, {"b=2", "a=2", "c=4"}},
+        {"the folder's own row decides before the root's", 2, 0, 1, {"b=0", "a=0", "c=4"}},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        ExecStatements(db.get(), "DELETE FROM check_and_comment_map;");
+        Mark(4, 2, 0);
+        if (tc.folderChecked >= 0)
+            Mark(1, tc.folderChecked, tc.folderWhole);
+        if (tc.rootWhole >= 0)
+            Mark(-1, 2, tc.rootWhole);
+        // The node's own state is no guide.
+        folderTree.SetCheckStateDirect(f, CheckState::Ticked);
+        CheckTree list;
+        FillFileList(db.get(), list, f, folderTree, folder, {});
+        EXPECT_EQ(states(list), tc.shown);
+    }
     EXPECT_EQ(StoredMark(2), -1); // filling stores nothing
 }

@@ -109,11 +109,11 @@ TEST_F(BrowseTest, ChildrenTakeTheFolderStateAndTheirOwnStoredMarksWin) {
     Row(2, 1, false, QStringLiteral("a"));
     Row(3, 1, false, QStringLiteral("b"));
     Row(4, 1, false, QStringLiteral("c"));
-    Mark(3, 0, 0); // b was unticked on its own
+    Mark(1, 2, 1); // F was ticked, then b unticked on its own
+    Mark(3, 0, 0);
     CheckNode *rootNode = MakeRoot();
     LoadFolderChildren(db.get(), folderTree, rootNode, *root);
     CheckNode *f = ChildNamed(rootNode, "F");
-    folderTree.SetCheckStateDirect(f, CheckState::Ticked);
     // The main window's handlers are not run from the loader's thread.
     int events = 0;
     folderTree.OnChecking = [&](CheckNode *, CheckState &, bool &) { ++events; };
@@ -125,9 +125,10 @@ TEST_F(BrowseTest, ChildrenTakeTheFolderStateAndTheirOwnStoredMarksWin) {
     EXPECT_EQ(folderTree.GetCheckState(ChildNamed(f, "a")), CheckState::Ticked);
     EXPECT_EQ(folderTree.GetCheckState(ChildNamed(f, "b")), CheckState::Unticked);
     EXPECT_EQ(folderTree.GetCheckState(ChildNamed(f, "c")), CheckState::Ticked);
-    // The folder turned partly ticked through the tree's tracking and that is stored.
     EXPECT_EQ(folderTree.GetCheckState(f), CheckState::PartlyTicked);
+    // Loading stores nothing.
     EXPECT_EQ(StoredMark(1), 2);
+    EXPECT_EQ(StoredMark(2), -1);
 }
 
 TEST_F(BrowseTest, APartlyTickedFolderLastTickedAsAWholeGivesUnmarkedChildrenTicks) {
