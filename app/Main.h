@@ -148,6 +148,10 @@ public:
     void tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool &allowed);
     void tv_FilesTreeChecked(CheckNode *node);
     void RunSelectAllMarking(CheckNode *node, CheckState state);
+    // Both trees show the table's marks again (after a failed or replayed
+    // write); the search page's results except one whose change is under way.
+    void RefreshShownMarks();
+    void RefreshPageMarks(CheckNode *except);
     // The one way marks and comments reach the report (main thread only).
     // False when nothing was stored: the caller shows the table again.
     bool MarkingAllowed() const;

@@ -7,6 +7,7 @@
 #include "browse/uDirectoryList.h"
 #include "marks/uMarkPropagation.h"
 #include "marks/utCheckingThread.h"
+#include "app/AppDialogs.h"
 #include "platform/CheckTreeView.h"
 #include "platform/WorkerThread.h"
 #include "platform/ufWaitForm.h"
@@ -73,7 +74,7 @@ void TMainForm::AttachFilesTreeChecking() {
 
 void TMainForm::DetachFilesTreeChecking() { m_filesCheckingOn = false; }
 
-void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, bool &) {
+void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, bool &allowed) {
     // Only the first event after a press or Space: the tree's own cascade
     // and the loaders' changes come with the flag clear.
     if (!m_armed)
@@ -86,7 +87,11 @@ void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, boo
     const TDirectoryList *record = RecordOfNode(m_folderTree, node);
     if (!record)
         return;
-    ApplyUserMark(newState, record->id, m_changedIds);
+    // What was not stored is not shown.
+    if (!ApplyUserMark(newState, record->id, m_changedIds)) {
+        allowed = false;
+        return;
+    }
     m_armed = false;
     m_reload = true;
 }
@@ -99,47 +104,55 @@ void TMainForm::tv_FolderTreeChecked(CheckNode *node) {
     tv_FolderTreeFocusChanging(node, node, allowed);
 }
 
-void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool &) {
+void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool &allowed) {
     if (m_mouseDown) {
         m_clickedNode = node;
         m_mouseDown = false;
     }
     const TDirectoryList *record = RecordOfNode(m_filesTree, node);
+    if (!record)
+        return;
 
     if (m_searchMode) {
-        m_folderCheckingOn = false;
-        AtExit reattach([this] { m_folderCheckingOn = true; });
-        if (record && record->id == kSelectAllId) {
+        if (record->id == kSelectAllId) {
             // The user's click on the select-all row: the cascade onto the
-            // results raises no events; the job marks them afterwards.
+            // results raises no events; the job marks them afterwards. In any
+            // other case its state only follows its results.
             if (!IsPartly(newState) && node == m_clickedNode)
                 m_filesCheckingOn = false;
             return;
         }
-        if (!record)
-            return;
         AtExit cleanup([this] { m_changedIds.clear(); });
-        ApplyUserMark(newState, record->id, m_changedIds);
+        if (!ApplyUserMark(newState, record->id, m_changedIds)) {
+            allowed = false;
+            return;
+        }
         m_armed = false;
+        // The results and the folder tree show the table again: a result
+        // may lie inside another, or inside a loaded folder.
         RefreshMarksAlongPath(m_changedIds, m_folderTree, m_db.get());
+        RefreshPageMarks(node);
         return;
     }
 
     // Folder mode: every event comes from the user. The item's node in the
-    // folder tree follows; the tree's tracking only repaints meanwhile.
-    m_folderCheckingOn = false;
-    m_folderCheckedOn = false;
-    AtExit cleanup([this] {
-        m_folderCheckingOn = true;
-        m_folderCheckedOn = true;
-        m_changedIds.clear();
-    });
-    if (!record)
+    // folder tree follows once the mark is stored; the tree's tracking only
+    // repaints meanwhile.
+    AtExit cleanup([this] { m_changedIds.clear(); });
+    if (!ApplyUserMark(newState, record->id, m_changedIds)) {
+        allowed = false;
         return;
-    if (record->folderNode)
-        m_folderTree.SetCheckState(record->folderNode, newState);
+    }
     m_reload = false;
-    ApplyUserMark(newState, record->id, m_changedIds);
+    if (record->folderNode) {
+        m_folderCheckingOn = false;
+        m_folderCheckedOn = false;
+        AtExit reattach([this] {
+            m_folderCheckingOn = true;
+            m_folderCheckedOn = true;
+        });
+        m_folderTree.SetCheckState(record->folderNode, newState);
+    }
 }
 
 void TMainForm::tv_FilesTreeChecked(CheckNode *node) {
@@ -158,6 +171,17 @@ void TMainForm::tv_FilesTreeChecked(CheckNode *node) {
 }
 
 void TMainForm::RunSelectAllMarking(CheckNode *node, CheckState state) {
+    // The page as it stands now; the worker touches no tree.
+    QList<qint64> ids;
+    for (CheckNode *result = m_filesTree.FirstChild(node); result; result = m_filesTree.NextSibling(result)) {
+        if (const TDirectoryList *record = RecordOfNode(m_filesTree, result))
+            ids.append(record->id);
+    }
+    if (!MarkingAllowed()) {
+        RefreshShownMarks();
+        return;
+    }
+    auto outcome = std::make_shared<SelectAllOutcome>();
     TWaitForm *busy = nullptr;
     {
         TreeUpdateBlock filesBlock(m_filesTree);
@@ -165,16 +189,14 @@ void TMainForm::RunSelectAllMarking(CheckNode *node, CheckState state) {
         try {
             busy = GetWaitForm(Lang::WaitChecking);
             m_clickedNode = nullptr;
-            auto *worker = new CheckingThread(busy, &m_filesTree, node, state, this,
-                                              [this](CheckNode *result, CheckState &s, bool &allowed) {
-                                                  tv_FilesTreeChecking(result, s, allowed);
-                                              });
-            RunJob(busy, worker);
-            m_filesTree.SetCheckState(node, state);
+            RunJob(busy, new CheckingThread(busy, m_db.get(), ids, state, outcome));
         } catch (...) {
+            if (outcome->error.isEmpty() && outcome->applied.size() < ids.size())
+                outcome->error = ExceptionText(std::current_exception());
         }
     }
-    tv_FilesTree->viewport()->update();
     if (busy)
         busy->RequestClose();
+    AfterWorkerMarks(outcome->applied, state, outcome->error);
+    RefreshShownMarks();
 }

@@ -1,6 +1,7 @@
 // Searching in the main window: fast search pages, the extended search
 // dialog's outcome, the select-all row's state and going to a result's folder.
 #include "AppTestSupport.h"
+#include "marks/uMarkPropagation.h"
 
 #include "app/Main.h"
 #include "browse/uDirectoryList.h"
@@ -153,7 +154,8 @@ TEST_F(Search, FastSearchShowsPagesOfResultsUnderTheSelectAllRow) {
 
 TEST_F(Search, SelectAllRowFollowsTheMarksOfThePage) {
     sqlite3 *db = m_window->MainConnection();
-    SetItemMark(db, CheckState::Ticked, 6); // top.doc
+    TInt64List changed;
+    ApplyMark(db, CheckState::Ticked, changed, 6); // top.doc
     FastSearch(QStringLiteral("top.doc;deep.doc"));
     ASSERT_EQ(Results(), 2);
     EXPECT_EQ(m_window->FilesTree().GetCheckState(ResultNode(6)), CheckState::Ticked);
