@@ -1,0 +1,67 @@
+// Marks a report with seeded operations as the viewer does: each through the
+// work transaction, each appended to the recovery log, the log flushed when
+// due and, every saveEvery operations, a save that drops it. Tells the parent
+// on stdout, unbuffered, after each step: "done N", "flushed N", "saving N",
+// "saved N". Runs until it is killed.
+//
+//   kiln-marking-child REPORT LOG SEED SAVE_EVERY
+#include "crash/CrashTree.h"
+#include "marks/uRecoveryLog.h"
+#include "marks/uWorkTransaction.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+void Say(const char *what, int n) {
+    char line[64];
+    const int size = std::snprintf(line, sizeof line, "%s %d\n", what, n);
+    if (::write(STDOUT_FILENO, line, static_cast<size_t>(size)) != size)
+        std::_Exit(3);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 5)
+        return 2;
+    const QString report = QString::fromLocal8Bit(argv[1]);
+    const QString logPath = QString::fromLocal8Bit(argv[2]);
+    const unsigned seed = static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10));
+    const int saveEvery = std::atoi(argv[4]);
+
+    const ModelTree tree = CrashTree();
+    const MarkOperations ops = SeededOperations(tree, seed, kCrashOperations);
+    SqliteConnection db = OpenConnection(report);
+    WorkTransaction work(db.get());
+    RecoveryLog log(logPath, RecoveryKeyOf(report));
+    try {
+        work.Begin();
+        for (int i = 0; i < ops.size(); ++i) {
+            work.Apply(ops[i]);
+            log.Append(ops[i]);
+            Say("done", i + 1);
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (log.FlushDue(now)) {
+                if (!log.Flush(now))
+                    return 4;
+                Say("flushed", i + 1);
+            }
+            if (saveEvery > 0 && (i + 1) % saveEvery == 0) {
+                Say("saving", i + 1);
+                if (!work.Commit().committed)
+                    return 5;
+                log.Drop();
+                Say("saved", i + 1);
+            }
+            ::usleep(500);
+        }
+    } catch (...) {
+        return 6;
+    }
+    return 0;
+}
