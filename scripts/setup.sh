@@ -12,6 +12,7 @@ packages=(
   shared-mime-info adwaita-icon-theme hicolor-icon-theme desktop-file-utils
   fonts-noto-color-emoji
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

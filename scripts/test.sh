@@ -6,6 +6,10 @@ scripts/setup.sh build
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
 
+# libFuzzer targets, 20 seconds each; skipped with the reason where clang or
+# its fuzzer runtime is missing.
+fuzz/run.sh 20
+
 # The check tree view under AddressSanitizer: a worker churns a shown tree
 # while the main thread runs a modal loop. Leak checking is off because Qt and
 # fontconfig keep caches until exit; use-after-free and overflows still fail.
