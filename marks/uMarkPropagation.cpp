@@ -1,5 +1,6 @@
 #include "marks/uMarkPropagation.h"
 
+#include "marks/uMarkOperation.h"
 #include "report/uCheckHelper.h"
 
 #include <QSet>
@@ -65,6 +66,7 @@ int DecideFolderMark(const TCheck_Helper &helper, int childMark, const PathItem 
 
 void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id) {
     TCheck_Helper &helper = SharedCheckHelper(db);
+    MarkOperation operation(db);
     const std::vector<PathItem> path = ReadPath(helper, id);
     const bool reachesRoot = path.back().id == -1;
 
@@ -85,6 +87,7 @@ void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id) {
         if (changedHere)
             helper.StoreRow(folder.id, mark, mark == 2 ? (folder.hasRow ? folder.whole : folder.passesOn) : mark);
     }
+    operation.Done();
 
     // The views refresh the whole path; -1 ends it when the root changed.
     for (const PathItem &item : path) {

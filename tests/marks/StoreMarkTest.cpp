@@ -1,6 +1,8 @@
 #include "MarksFixture.h"
 
 #include "report/ESQLite3.h"
+#include "marks/uComments.h"
+#include "marks/uMarkPropagation.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -162,6 +164,36 @@ TEST_F(MarksTest, QuestionsOnAMissingTableRaise) {
     EXPECT_THROW(helper.IsTickedAsWhole(1), ESQLite3);
     EXPECT_FALSE(ReadMark(db, 1, mark, whole));
     EXPECT_EQ(mark, CheckState::Unticked);
+}
+
+} // namespace
+
+namespace {
+
+// A write that fails half way through an operation takes the whole
+// operation back: the item's row is not left without its ancestors'.
+TEST_F(MarksTest, AFailedOperationLeavesTheTableAsItWas) {
+    constexpr qint64 F = 1, a = 2, b = 3;
+    AddFolder(F, kRoot);
+    AddFile(a, F);
+    AddFile(b, F);
+    PutRow(b, 1, 1, F);
+    ExecStatements(db, "BEGIN;");
+    // The parent's row is refused; the child's write before it went through.
+    ExecStatements(db, "CREATE TEMP TRIGGER refuse_parent BEFORE INSERT ON check_and_comment_map "
+                       "WHEN NEW.fileID = 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    const std::vector<MarkRow> before = Rows();
+    TInt64List changed;
+    EXPECT_THROW(ApplyMark(db, CheckState::Ticked, changed, a), ESQLite3);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_THROW(WriteComment(db, QStringLiteral("x"), F), ESQLite3);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_FALSE(sqlite3_get_autocommit(db)) << "the user's transaction stays open";
+
+    ExecStatements(db, "DROP TRIGGER refuse_parent;");
+    ApplyMark(db, CheckState::Ticked, changed, a);
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{kRoot, 1, 1, kRoot}, {F, 1, 1, kRoot}, {a, 1, 1, F}, {b, 1, 1, F}}));
+    ExecStatements(db, "COMMIT;");
 }
 
 } // namespace
