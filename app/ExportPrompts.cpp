@@ -1,5 +1,6 @@
 #include "app/ExportPrompts.h"
 
+#include "app/uLang_Constants.h"
 #include "platform/MessageDialog.h"
 
 #include <QDesktopServices>
@@ -26,6 +27,11 @@ int AskExportQuestion(const QString &text) {
     if (QuestionHook())
         return QuestionHook()(text);
     return ShowMessageDialog(text, mtInformation, mbYes | mbNo, 0);
+}
+
+QString ExportFailedText(const QString &reason) {
+    const QString why = reason.trimmed();
+    return why.isEmpty() ? Lang::MsgExportFailed : Lang::MsgExportFailed + QLatin1Char('\r') + why;
 }
 
 OpenFolderHook SetOpenFolderHook(OpenFolderHook hook) {

@@ -9,6 +9,10 @@ using ExportQuestionHook = std::function<int(const QString &text)>;
 ExportQuestionHook SetExportQuestionHook(ExportQuestionHook hook);
 int AskExportQuestion(const QString &text);
 
+// The export's error message: the fixed text, then on a line of its own the
+// reason the failing step gave (when it gave one).
+QString ExportFailedText(const QString &reason);
+
 using OpenFolderHook = std::function<void(const QString &folder)>;
 OpenFolderHook SetOpenFolderHook(OpenFolderHook hook);
 // Opens folder in the desktop's file manager.

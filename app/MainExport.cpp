@@ -56,11 +56,13 @@ void TMainForm::tb_ExportBaseClick() {
         if (busy)
             busy->RequestClose();
         outcome->succeeded = false;
+        if (outcome->errorText.isEmpty())
+            outcome->errorText = ExceptionText(std::current_exception());
     }
     // A copy that failed is not reported as built; the previous export file,
-    // if any, is still whole.
+    // if any, is still whole. The user learns why, to mend it.
     if (!outcome->succeeded) {
-        ShowAppMessage(Lang::MsgExportFailed, AppMsgKind::Error);
+        ShowAppMessage(ExportFailedText(outcome->errorText), AppMsgKind::Error);
         return;
     }
     if (AskExportQuestion(Lang::MsgExportDone + exportPath + QLatin1Char('\r') + Lang::MsgOpenFolder) == mrYes)

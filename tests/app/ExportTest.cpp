@@ -174,7 +174,9 @@ TEST_F(Export, AFailedExportIsShownAndLeavesNoBrokenFile) {
     w->tb_ExportBaseClick();
 
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].first, kExportFailed);
+    // The fixed text, then why on a line of its own.
+    EXPECT_EQ(messages.messages[0].first,
+              kExportFailed + QStringLiteral("\rSQLite3 Error 26 - file is not a database"));
     EXPECT_EQ(messages.messages[0].second, AppMsgKind::Error);
     EXPECT_TRUE(prompts.questions.isEmpty()) << "a failed export is not reported as built";
     EXPECT_FALSE(w->ExportFileNameShown());
