@@ -25,7 +25,11 @@ clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>"$pro
 echo "fuzz: building ${targets[*]} in $build"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKILN_FUZZ=ON -DKILN_TESTS=OFF \
   -DKILN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kiln_fuzz_seeds "${targets[@]/#/kiln_fuzz_}" >/dev/null
+if ! cmake --build "$build" -j"$(nproc)" --target kiln_fuzz_seeds "${targets[@]/#/kiln_fuzz_}" >"$probe/build.log" 2>&1; then
+  tail -n 60 "$probe/build.log"
+  echo "fuzz: 0 passed, ${#targets[@]} failed (the build failed)"
+  exit 1
+fi
 
 corpus="$probe/corpus"
 "$build/fuzz/kiln_fuzz_seeds" "$corpus"
