@@ -57,6 +57,19 @@ bool CanRelease(const CheckTree &folderTree, CheckNode *node) {
     return !(focused && folderTree.IsInSubtree(focused, node));
 }
 
+void CollectBelow(const CheckTree &tree, CheckNode *folder, TReleasedItems &items) {
+    QList<CheckNode *> pending{folder};
+    while (!pending.isEmpty()) {
+        CheckNode *parent = pending.takeLast();
+        for (CheckNode *child = tree.FirstChild(parent); child; child = tree.NextSibling(child)) {
+            items.nodes.insert(child);
+            items.records.insert(tree.Record(child));
+            if (tree.FirstChild(child))
+                pending.append(child);
+        }
+    }
+}
+
 TReleaseOutcome RunReleasePass(CheckTree &folderTree, CheckTree *fileList, TRecentFolders &recent, int &limit,
                                const std::function<void(CheckNode *folder)> &onReleasing) {
     TReleaseOutcome outcome;
@@ -134,10 +147,21 @@ bool TFreeMemThread::ReleaseBehindBusyWindow() {
     }
     if (shown) {
         try {
+            TReleasedItems gone;
             QMutexLocker lock(&m_limitLock);
-            const TReleaseOutcome outcome = RunReleasePass(*m_folderTree, m_fileList, m_recent, m_limit, OnReleasing);
+            const TReleaseOutcome outcome =
+                RunReleasePass(*m_folderTree, m_fileList, m_recent, m_limit, [&](CheckNode *folder) {
+                    if (OnReleasing)
+                        OnReleasing(folder);
+                    CollectBelow(*m_folderTree, folder, gone);
+                });
             if (outcome.trim)
                 TrimWorkingSet();
+            // Handed over before the close request, so the main window has
+            // forgotten them before anything else can reach them.
+            if (!gone.IsEmpty() && OnReleased)
+                QMetaObject::invokeMethod(m_mainWindow, [onReleased = OnReleased, gone] { onReleased(gone); },
+                                          Qt::QueuedConnection);
         } catch (...) {
         }
     }

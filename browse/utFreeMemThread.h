@@ -4,6 +4,7 @@
 // ones behind the busy window.
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <functional>
 
@@ -34,6 +35,17 @@ private:
 // expanded, focused or an ancestor of the focused node (the file list shows
 // the focused folder's children).
 bool CanRelease(const CheckTree &folderTree, CheckNode *node);
+
+// What a release pass took away: the folder-tree nodes it deleted and the
+// records it freed. Only compared, never followed: they are gone.
+struct TReleasedItems {
+    QSet<const CheckNode *> nodes;
+    QSet<const void *> records;
+    bool IsEmpty() const { return nodes.isEmpty(); }
+};
+
+// Adds the nodes strictly below folder, and their records, to items.
+void CollectBelow(const CheckTree &tree, CheckNode *folder, TReleasedItems &items);
 
 struct TReleaseOutcome {
     int examined = 0;
@@ -72,9 +84,13 @@ public:
     TRecentFolders &Recent() { return m_recent; }
 
     // Called on the worker, while the main thread waits in the busy window,
-    // for each folder whose child nodes are about to be deleted (for example
-    // to drop navigation entries below it). Set before start().
+    // for each folder whose child nodes are about to be deleted. Set before
+    // start().
     std::function<void(CheckNode *folder)> OnReleasing;
+    // Called on the main thread (a queued call to mainWindow, before the busy
+    // window closes) with what a pass took away, so the main window can
+    // forget it. Set before start(); the worker only hands the items over.
+    std::function<void(const TReleasedItems &gone)> OnReleased;
 
 protected:
     void run() override;

@@ -1,6 +1,6 @@
 #include "marks/uMarkPropagation.h"
 
-#include "marks/uMarkOperation.h"
+#include "marks/uMarkSavepoint.h"
 #include "report/uCheckHelper.h"
 
 #include <QSet>
@@ -66,7 +66,7 @@ int DecideFolderMark(const TCheck_Helper &helper, int childMark, const PathItem 
 
 void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id) {
     TCheck_Helper &helper = SharedCheckHelper(db);
-    MarkOperation operation(db);
+    MarkSavepoint operation(db);
     const std::vector<PathItem> path = ReadPath(helper, id);
     const bool reachesRoot = path.back().id == -1;
 

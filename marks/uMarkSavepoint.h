@@ -4,15 +4,15 @@
 // what the user never saw.
 struct sqlite3;
 
-class MarkOperation {
+class MarkSavepoint {
 public:
     // Opens a savepoint; raises ESQLite3 when it cannot.
-    explicit MarkOperation(sqlite3 *db);
-    MarkOperation(const MarkOperation &) = delete;
-    MarkOperation &operator=(const MarkOperation &) = delete;
+    explicit MarkSavepoint(sqlite3 *db);
+    MarkSavepoint(const MarkSavepoint &) = delete;
+    MarkSavepoint &operator=(const MarkSavepoint &) = delete;
     // Without Done(), everything since the savepoint is taken back, unless
     // SQLite has already rolled the whole transaction back.
-    ~MarkOperation();
+    ~MarkSavepoint();
     // Keeps the operation's writes in the open transaction; raises ESQLite3.
     void Done();
 
