@@ -2,6 +2,7 @@
 // The main window: it owns the open report (main connection, report root,
 // item images) and runs every job of the viewer behind the shared busy window.
 #include "app/MainFormUi.h"
+#include "app/MarkingGesture.h"
 #include "browse/uFileListSort.h"
 #include "platform/CheckState.h"
 #include "platform/CheckTree.h"
@@ -120,10 +121,8 @@ private:
     bool m_inflateFailed = false;
     bool m_tickedResult = false;
     bool m_untickedResult = false;
-    // Flags that steer the tree handlers.
-    bool m_armed = false;
-    bool m_mouseDown = false;
-    bool m_reload = false;
+    // Which check-state changes come from the user.
+    MarkingGesture m_gesture;
     bool m_searchMode = false;
     bool m_closed = false;
     TFileListSort m_sort;
@@ -169,7 +168,7 @@ public:
     bool RightClickRemembered() const { return m_rightClickRemembered; }
     QPoint RightClickPosition() const { return m_rightClickPos; }
     const class TNavigationHistory &NavigationHistory() const { return *m_history; }
-    CheckNode *ClickedNode() const { return m_clickedNode; }
+    CheckNode *ClickedNode() const { return m_gesture.Clicked(); }
     // Puts the file list into (or out of) search mode, as a search does.
     void SetSearchModeFlag(bool on) { m_searchMode = on; }
 
@@ -186,7 +185,6 @@ private:
     bool m_releaseHookInstalled = false;
     int m_lastTab = 0;
     QList<qint64> m_changedIds;
-    CheckNode *m_clickedNode = nullptr;
     bool m_folderCheckingOn = true;
     bool m_folderCheckedOn = true;
     bool m_filesCheckingOn = true;

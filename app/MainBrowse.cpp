@@ -17,7 +17,7 @@
 #include <QGroupBox>
 
 void TMainForm::tv_FolderTreeExpanding(CheckNode *node, bool &allowed) {
-    m_armed = false;
+    m_gesture.Disarm();
     TreeUpdateBlock folderBlock(m_folderTree);
     TreeUpdateBlock filesBlock(m_filesTree);
     allowed = false;
@@ -41,13 +41,17 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     ShowItemComment(record);
     gb_MoreResults->setVisible(false);
     mi_MoreResults->setEnabled(false);
-    if (!allowed || !(!m_searchMode || m_mouseDown) || !(newNode != oldNode || m_reload) || !record)
+    // Search results are left only by a click; the file list is filled when
+    // the focus moved or a mark of the focused folder asked for it.
+    const bool leavesResults = !m_searchMode || m_gesture.PressPending();
+    const bool needsFill = newNode != oldNode || m_gesture.RefillRequested();
+    if (!allowed || !record || !leavesResults || !needsFill)
         return;
 
     if (m_freeMem)
         m_freeMem->Touch(newNode);
     m_searchMode = false;
-    m_reload = false;
+    m_gesture.RefillDone();
     m_currentItem = record;
     ShowItemSize(record);
     gb_MoreResults->setVisible(false);
@@ -57,7 +61,7 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     TreeUpdateBlock folderBlock(m_folderTree);
     TWaitForm *busy = GetWaitForm(Lang::WaitAdding);
     auto *filler = new TAddingThread(m_db.get(), busy, newNode, &m_folderTree, &m_filesTree, record);
-    m_armed = false;
+    m_gesture.Disarm();
     RunGuarded([&] {
         bool expandAllowed = true;
         tv_FolderTreeExpanding(newNode, expandAllowed);

@@ -12,21 +12,10 @@
 #include "platform/WorkerThread.h"
 #include "platform/ufWaitForm.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 namespace {
-
-// Runs its function when the scope ends, also on an exception.
-template <class F> class AtExit {
-public:
-    explicit AtExit(F f) : m_f(std::move(f)) {}
-    ~AtExit() { m_f(); }
-    AtExit(const AtExit &) = delete;
-    AtExit &operator=(const AtExit &) = delete;
-
-private:
-    F m_f;
-};
 
 template <class F> void Quietly(F &&body) noexcept {
     try {
@@ -77,12 +66,12 @@ void TMainForm::DetachFilesTreeChecking() { m_filesCheckingOn = false; }
 void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, bool &allowed) {
     // Only the first event after a press or Space: the tree's own cascade
     // and the loaders' changes come with the flag clear.
-    if (!m_armed)
+    if (!m_gesture.Armed())
         return;
-    AtExit cleanup([this] {
+    auto cleanup = qScopeGuard([this] {
         m_changedIds.clear();
         // A failed application must not let the cascade apply item by item.
-        m_armed = false;
+        m_gesture.Disarm();
     });
     const TDirectoryList *record = RecordOfNode(m_folderTree, node);
     if (!record)
@@ -92,12 +81,15 @@ void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, boo
         allowed = false;
         return;
     }
-    m_armed = false;
-    m_reload = true;
+    m_gesture.Disarm();
+    m_gesture.RequestRefill();
+    // Search results inside the folder show its new mark at once.
+    if (m_searchMode)
+        RefreshPageMarks(nullptr);
 }
 
 void TMainForm::tv_FolderTreeChecked(CheckNode *node) {
-    if (!m_reload || !node || node != m_folderTree.Focused())
+    if (!m_gesture.RefillRequested() || !node || node != m_folderTree.Focused())
         return;
     // The focused folder's mark changed: the file list shows it afresh.
     bool allowed = true;
@@ -105,10 +97,7 @@ void TMainForm::tv_FolderTreeChecked(CheckNode *node) {
 }
 
 void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool &allowed) {
-    if (m_mouseDown) {
-        m_clickedNode = node;
-        m_mouseDown = false;
-    }
+    m_gesture.NoteFileListChange(node);
     const TDirectoryList *record = RecordOfNode(m_filesTree, node);
     if (!record)
         return;
@@ -118,16 +107,16 @@ void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool
             // The user's click on the select-all row: the cascade onto the
             // results raises no events; the job marks them afterwards. In any
             // other case its state only follows its results.
-            if (!IsPartly(newState) && node == m_clickedNode)
+            if (!IsPartly(newState) && node == m_gesture.Clicked())
                 m_filesCheckingOn = false;
             return;
         }
-        AtExit cleanup([this] { m_changedIds.clear(); });
+        auto cleanup = qScopeGuard([this] { m_changedIds.clear(); });
         if (!ApplyUserMark(newState, record->id, m_changedIds)) {
             allowed = false;
             return;
         }
-        m_armed = false;
+        m_gesture.Disarm();
         // The results and the folder tree show the table again: a result
         // may lie inside another, or inside a loaded folder.
         RefreshMarksAlongPath(m_changedIds, m_folderTree, m_db.get());
@@ -138,16 +127,16 @@ void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool
     // Folder mode: every event comes from the user. The item's node in the
     // folder tree follows once the mark is stored; the tree's tracking only
     // repaints meanwhile.
-    AtExit cleanup([this] { m_changedIds.clear(); });
+    auto cleanup = qScopeGuard([this] { m_changedIds.clear(); });
     if (!ApplyUserMark(newState, record->id, m_changedIds)) {
         allowed = false;
         return;
     }
-    m_reload = false;
+    m_gesture.RefillDone();
     if (record->folderNode) {
         m_folderCheckingOn = false;
         m_folderCheckedOn = false;
-        AtExit reattach([this] {
+        auto reattach = qScopeGuard([this] {
             m_folderCheckingOn = true;
             m_folderCheckedOn = true;
         });
@@ -159,9 +148,9 @@ void TMainForm::tv_FilesTreeChecked(CheckNode *node) {
     const TDirectoryList *record = RecordOfNode(m_filesTree, node);
     if (!record || record->id != kSelectAllId)
         return;
-    if (IsPartly(m_filesTree.GetCheckState(node)) || node != m_clickedNode)
+    if (IsPartly(m_filesTree.GetCheckState(node)) || node != m_gesture.Clicked())
         return;
-    m_clickedNode = nullptr;
+    m_gesture.ForgetClicked();
     AttachFilesTreeChecking();
     try {
         RunSelectAllMarking(node, m_filesTree.GetCheckState(node));
@@ -188,7 +177,7 @@ void TMainForm::RunSelectAllMarking(CheckNode *node, CheckState state) {
         TreeUpdateBlock folderBlock(m_folderTree);
         try {
             busy = GetWaitForm(Lang::WaitChecking);
-            m_clickedNode = nullptr;
+            m_gesture.ForgetClicked();
             RunJob(busy, new CheckingThread(busy, m_db.get(), ids, state, outcome));
         } catch (...) {
             if (outcome->error.isEmpty() && outcome->applied.size() < ids.size())

@@ -302,16 +302,10 @@ void TMainForm::tv_FolderTreeResize() {
     tbar_FolderToolBar->update();
 }
 
-void TMainForm::tv_FolderTreeMouseDown(QMouseEvent *) {
-    m_armed = true;
-    m_mouseDown = true;
-    m_clickedNode = nullptr;
-}
+void TMainForm::tv_FolderTreeMouseDown(QMouseEvent *) { m_gesture.Pressed(); }
 
 void TMainForm::tv_FilesTreeMouseDown(QMouseEvent *event) {
-    m_armed = true;
-    m_mouseDown = true;
-    m_clickedNode = nullptr;
+    m_gesture.Pressed();
     // A select-all click whose checked event never came must not leave the
     // list deaf to the next click.
     m_filesCheckingOn = true;
@@ -327,5 +321,5 @@ void TMainForm::tv_FilesTreeMouseDown(QMouseEvent *event) {
 
 void TMainForm::tv_FolderTreeKeyDown(QKeyEvent *event) {
     if (event && event->key() == Qt::Key_Space)
-        m_armed = true;
+        m_gesture.SpacePressed();
 }
