@@ -1,11 +1,14 @@
 // Fast search on the 1,000,000-row report: preparing its statement, counting
 // the results to their end and loading the first page into a fresh file list
-// (records, nodes and each result's effective mark), beside the same SELECT
-// run bare: counted, then its first page of rows read.
+// (records, nodes and each result's effective mark), beside the floor: the
+// same SELECT with SQLite's plain LIKE (letters A to Z folded only), run bare:
+// counted, then its first page of rows read. The difference is what folding
+// every cased letter costs.
 #include "bench/BrowseReport.h"
 #include "bench/FloorRatio.h"
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTree.h"
+#include "search/uSearchFunctions.h"
 #include "search/uSearchQuery.h"
 #include "search/utContinueSearchThread.h"
 
@@ -51,16 +54,24 @@ QList<QByteArray> Utf8Params(const TSearchQuery &query) {
     return out;
 }
 
+// The floor's statement: the fast search's patterns under SQLite's own LIKE.
+QByteArray PlainLikeText(qsizetype patterns) {
+    QByteArray conditions;
+    for (qsizetype i = 0; i < patterns; ++i)
+        conditions += " sdt.F_NAME like ? ESCAPE '\\' or";
+    conditions.chop(3);
+    return QByteArray(kSearchColumns) + " FROM  struct_drive_table as sdt    WHERE (" + conditions + " );";
+}
+
 struct BareOutcome {
     int64_t count = -1;
     int64_t pageRows = 0;
 };
 
 // The bare statement: prepared, bound and stepped to its end.
-sqlite3_stmt *BareCount(sqlite3 *db, const TSearchQuery &query, const QList<QByteArray> &params,
-                        BareOutcome &out) {
+sqlite3_stmt *BareCount(sqlite3 *db, const QByteArray &text, const QList<QByteArray> &params, BareOutcome &out) {
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, query.text.constData(), -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return nullptr;
     }
@@ -103,14 +114,16 @@ void ReportPart(benchmark::State &state, const FloorRatio &part, double opTotal,
         state.counters[prefix + "_ms"] = benchmark::Counter(opTotal / state.iterations() * 1e3);
 }
 
-// A name that only one row bears (letters A to Z compared without regard to
-// case, as LIKE compares them), without the characters the fast search
-// reads as separators or wildcards; picked from the second half of the rows.
+// A name of printable ASCII that only one row bears (letters A to Z compared
+// without regard to case), without the characters the fast search reads as
+// separators or wildcards; picked from the second half of the rows. Folding
+// finds no more rows for it than the floor does.
 QString RareName(sqlite3 *db) {
     sqlite3_stmt *st = nullptr;
     QString name;
     if (sqlite3_prepare_v2(db,
                            "SELECT F_NAME FROM struct_drive_table WHERE F_NAME NOT GLOB '*[*;,_]*'"
+                           " AND F_NAME NOT GLOB '*[^ -~]*'"
                            " GROUP BY lower(F_NAME) HAVING count(*) = 1"
                            " AND min(rowid) > (SELECT max(rowid) / 2 FROM struct_drive_table) LIMIT 1;",
                            -1, &st, nullptr) == SQLITE_OK &&
@@ -137,6 +150,8 @@ void BM_FastSearch(benchmark::State &state, const char *text, const char *label)
     }
     const TSearchQuery query = BuildFastSearchQuery(searchText);
     const QList<QByteArray> params = Utf8Params(query);
+    const QByteArray floorText = PlainLikeText(params.size());
+    EnsureSearchFunctions(db);
 
     Parts parts;
     int64_t found = -1;
@@ -165,7 +180,7 @@ void BM_FastSearch(benchmark::State &state, const char *text, const char *label)
                                      [&](int) { ++messages; });
             fileList.EndUpdate();
         };
-        const auto floorCount = [&] { bareSt = BareCount(db, query, params, bare); };
+        const auto floorCount = [&] { bareSt = BareCount(db, floorText, params, bare); };
         const auto floorPage = [&] { BarePage(bareSt, bare); };
 
         double countOp = 0, pageOp = 0, countFloor = 0, pageFloor = 0;
@@ -183,9 +198,11 @@ void BM_FastSearch(benchmark::State &state, const char *text, const char *label)
         const bool bareRan = bareSt != nullptr;
         sqlite3_finalize(bareSt);
 
+        // Folding finds at least what the floor finds; the floor's page is
+        // as full as its own count allows.
         const int64_t expectedPage = std::min<int64_t>(count, kPageLimit);
-        const bool whole = statement && bareRan && count == bare.count && outcome.added == expectedPage &&
-                           bare.pageRows == expectedPage &&
+        const bool whole = statement && bareRan && count >= bare.count && outcome.added == expectedPage &&
+                           bare.pageRows == std::min<int64_t>(bare.count, kPageLimit) &&
                            shown->fileList->TotalCount() == expectedPage + 1 &&
                            static_cast<int64_t>(shown->page.results.size()) == expectedPage &&
                            outcome.ended == (count < kPageLimit) && messages >= outcome.added;
@@ -216,6 +233,10 @@ void BM_FastSearch(benchmark::State &state, const char *text, const char *label)
 } // namespace
 
 BENCHMARK_CAPTURE(BM_FastSearch, many, "*.jpg", "*.jpg")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FastSearch, cyrillic, "дети*", "дети*")
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "browse/uTextHelpers.h"
 #include "report/TextConvert.h"
 #include "report/uCheckHelper.h"
+#include "search/uSearchFunctions.h"
 
 #include <limits>
 #include <sqlite3.h>
@@ -27,7 +28,8 @@ QString LikePattern(const QString &text, const QString &keep) {
     return out;
 }
 
-const char *kLikeClause = " like ? ESCAPE '\\'";
+// A name condition: the pattern is bound, the name column follows.
+QByteArray NameMatch(const char *column) { return QByteArray("kiln_like(?, ") + column + ")"; }
 
 qint64 SaturatedProduct(qint64 v, qint64 unit) {
     qint64 product = 0;
@@ -36,20 +38,13 @@ qint64 SaturatedProduct(qint64 v, qint64 unit) {
     return product;
 }
 
-QString DayText(const QDate &d) {
-    return QStringLiteral("%1-%2-%3")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'));
-}
-
+// Both stored date forms are read by kiln_report_date, so a range compares
+// the same date-times the list shows.
 void AppendDateRange(TSearchQuery &q, const TStartEndDate &range) {
     static const char *const columns[] = {"F_CREATE", "F_UPDATE", "F_ACCESS"};
     const char *column = columns[range.kind <= 2 ? range.kind : 1];
-    q.text += QByteArray("(") + column + " >= ?) and ";
-    q.params << QVariant(DayText(range.start) + QStringLiteral(" 00:00:00"));
-    q.text += QByteArray("(") + column + " <= ?) and ";
-    q.params << QVariant(DayText(range.end) + QStringLiteral(" 23:59:59"));
+    q.text += QByteArray("(kiln_report_date(") + column + ") BETWEEN ? AND ?) and ";
+    q.params << QVariant(DateKey(range.start, QTime(0, 0, 0))) << QVariant(DateKey(range.end, QTime(23, 59, 59)));
 }
 
 void AppendSizeBound(TSearchQuery &q, const QString &text, int unitIndex, const char *op) {
@@ -64,7 +59,7 @@ void AppendSizeBound(TSearchQuery &q, const QString &text, int unitIndex, const 
 }
 
 void AppendNames(TSearchQuery &q, const QStringList &include, const QStringList &exclude) {
-    const QByteArray term = QByteArray("F_NAME") + kLikeClause + " or ";
+    const QByteArray term = NameMatch("F_NAME") + " or ";
     q.text += "(";
     for (const QString &entry : include) {
         q.text += term;
@@ -101,14 +96,13 @@ QStringList FastSearchPatterns(const QString &text) {
 TSearchQuery BuildFastSearchQuery(const QString &text) {
     TSearchQuery q;
     QByteArray conditions;
-    const QByteArray term = QByteArray(kLikeClause) + " or sdt.F_NAME";
+    const QByteArray term = NameMatch("sdt.F_NAME") + " or ";
     for (const QString &pattern : FastSearchPatterns(text)) {
         conditions += term;
         q.params << QVariant(pattern);
     }
-    conditions.chop(14); // the trailing " or sdt.F_NAME"
-    q.text = QByteArray(kSearchColumns) + " FROM  struct_drive_table as sdt    WHERE (sdt.F_NAME  " + conditions +
-             " );           ";
+    conditions.chop(4); // the trailing " or "
+    q.text = QByteArray(kSearchColumns) + " FROM  struct_drive_table as sdt    WHERE (" + conditions + " );           ";
     return q;
 }
 
@@ -194,7 +188,7 @@ TSearchQuery BuildSearchQuery(sqlite3 *db, const TSearchSettings &s) {
 }
 
 SqliteStatement PrepareSearch(sqlite3 *db, const TSearchQuery &query) {
-    if (!db)
+    if (!db || !EnsureSearchFunctions(db))
         return {};
     SqliteStatement st = Prepare(db, query.text.constData());
     if (!st)

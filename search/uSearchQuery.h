@@ -24,13 +24,15 @@ struct TSearchQuery {
     QList<QVariant> params;
 };
 
-// The escape character of every name pattern ("like ? ESCAPE '\'").
+// The escape character of every name pattern (see kiln_like).
 inline constexpr char16_t kLikeEscape = u'\\';
 
 // Fast search. "*" stands for any run of characters and "_" for any one
 // character; every other character, "%" and "?" included, stands for itself.
 // The text is cut at ";" and "," (trimmed parts, empty ones too); a text
 // without separators is one pattern exactly as typed. No "%" is added.
+// Letters match without regard to case, Cyrillic, Greek and accented ones
+// too (simple case folding).
 QStringList FastSearchPatterns(const QString &text);
 TSearchQuery BuildFastSearchQuery(const QString &text);
 
@@ -61,7 +63,8 @@ struct TSearchSettings {
 };
 
 // A name of the include or exclude list as its pattern: contained anywhere in
-// the name, "*" for any run of characters, everything else literal.
+// the name, "*" for any run of characters, everything else literal, letters
+// without regard to case.
 QString ExtendedNamePattern(const QString &entry);
 
 // Reads text as a whole 64-bit decimal integer: leading blanks and a sign
@@ -73,6 +76,7 @@ bool ReadInt64(const QString &text, qint64 &value);
 TSearchQuery BuildSearchQuery(sqlite3 *db, const TSearchSettings &settings);
 
 // Prepares the text on db and binds its values; empty when db rejects it.
+// Makes the search functions (search/uSearchFunctions.h) available on db first.
 SqliteStatement PrepareSearch(sqlite3 *db, const TSearchQuery &query);
 
 // Steps the statement until it answers anything but a row; the number of

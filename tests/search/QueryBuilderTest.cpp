@@ -25,8 +25,8 @@ TEST(SearchQueryText, FastSearchPatternsAndText) {
     EXPECT_EQ(FastSearchPatterns(QStringLiteral("5%_\\")), QStringList{QStringLiteral("5\\%_\\\\")});
 
     const TSearchQuery q = BuildFastSearchQuery(QStringLiteral("a.doc, b.doc"));
-    EXPECT_EQ(q.text, kSelect + " FROM  struct_drive_table as sdt    WHERE (sdt.F_NAME   like ? ESCAPE '\\' or "
-                                "sdt.F_NAME like ? ESCAPE '\\' );           ");
+    EXPECT_EQ(q.text, kSelect + " FROM  struct_drive_table as sdt    WHERE (kiln_like(?, sdt.F_NAME) or "
+                                "kiln_like(?, sdt.F_NAME) );           ");
     EXPECT_EQ(q.params, (QList<QVariant>{QStringLiteral("a.doc"), QStringLiteral("b.doc")}));
 }
 
@@ -45,23 +45,22 @@ TEST(SearchQueryText, ExtendedWorkedResults) {
     mixed.include = {QStringLiteral("doc")};
     mixed.exclude = {QStringLiteral("tmp")};
     TSearchQuery q = BuildSearchQuery(nullptr, mixed);
-    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (F_SIZE >= ?) and (F_NAME like ? ESCAPE '\\' ) "
-                                "and not ( F_NAME like ? ESCAPE '\\' ) );");
+    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (F_SIZE >= ?) and (kiln_like(?, F_NAME) ) "
+                                "and not ( kiln_like(?, F_NAME) ) );");
     EXPECT_EQ(q.params, (QList<QVariant>{qint64(10240), QStringLiteral("%doc%"), QStringLiteral("%tmp%")}));
 
     TSearchSettings excludeOnly;
     excludeOnly.useName = true;
     excludeOnly.exclude = {QStringLiteral("tmp")};
     EXPECT_EQ(BuildSearchQuery(nullptr, excludeOnly).text,
-              kSelect + " FROM struct_drive_table WHERE( ( not ( F_NAME like ? ESCAPE '\\' )) );");
+              kSelect + " FROM struct_drive_table WHERE( ( not ( kiln_like(?, F_NAME) )) );");
 
     TSearchSettings dates;
     dates.useDate = true;
     dates.pickers = {QDate(2013, 10, 26), QDate(2013, 11, 25), 1};
     q = BuildSearchQuery(nullptr, dates);
-    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (F_UPDATE >= ?) and (F_UPDATE <= ?) );");
-    EXPECT_EQ(q.params,
-              (QList<QVariant>{QStringLiteral("2013-10-26 00:00:00"), QStringLiteral("2013-11-25 23:59:59")}));
+    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (kiln_report_date(F_UPDATE) BETWEEN ? AND ?) );");
+    EXPECT_EQ(q.params, (QList<QVariant>{qint64(20131026000000), qint64(20131125235959)}));
 
     // Includes typed as "*.doc; *.xls".
     TSearchSettings wild;

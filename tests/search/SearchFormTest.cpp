@@ -181,7 +181,7 @@ TEST(SearchForm, OkBuildsTheQueryFromTheControls) {
     form.bb_OkBitBtn->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(Items(form.lb_AddName), QStringList{QStringLiteral("a's")}) << "the edit joined its list";
-    EXPECT_TRUE(form.QueryText().contains("(IS_DELETED = 0) and (F_SIZE <= ?) and (F_NAME like ?"));
+    EXPECT_TRUE(form.QueryText().contains("(IS_DELETED = 0) and (F_SIZE <= ?) and (kiln_like(?, F_NAME)"));
     EXPECT_EQ(form.QueryParameters(), (QList<QVariant>{qint64(1048576), QStringLiteral("%a's%")}));
 }
 

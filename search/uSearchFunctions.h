@@ -1,0 +1,35 @@
+#pragma once
+// SQL functions the searches need beyond SQLite's own: a LIKE that ignores
+// case for every cased letter, and the dates of a report read as the file
+// list reads them, whichever of the two stored forms a row uses.
+//
+//   kiln_like(pattern, name)   1 when name matches pattern, 0 when not, NULL
+//                              when either is NULL. "%" any run, "_" any one
+//                              character, "\" makes the next one literal;
+//                              letters compare by Unicode simple case folding.
+//   kiln_report_date(text)     the date-time the list shows for text, as the
+//                              integer yyyymmddhhmmss.
+//
+// Both are pure, deterministic and bounded by their input, so a crafted
+// report whose schema names them gains nothing: they read only their
+// arguments and write nothing.
+#include <QDate>
+#include <QTime>
+#include <QtGlobal>
+
+struct sqlite3;
+
+// Registers both functions on db once; true when they are available.
+bool EnsureSearchFunctions(sqlite3 *db);
+
+// The simple case folding of one code point.
+char32_t FoldCase(char32_t c);
+
+// kiln_like on UTF-8 texts (not NUL-terminated).
+bool NameLike(const char *pattern, qsizetype patternBytes, const char *name, qsizetype nameBytes);
+
+// The integer yyyymmddhhmmss of a date and a time.
+qint64 DateKey(const QDate &date, const QTime &time);
+
+// kiln_report_date on a UTF-8 text; text null reads as an empty text.
+qint64 ReportDateKey(const char *text, qsizetype bytes);
