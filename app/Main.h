@@ -229,4 +229,37 @@ private:
     void ShowExportFileName(const QString &path);
     void SetExportFileNameVisible(bool visible);
     QString m_lastExportPath;
+
+    // Unsaved work: the transaction and its operations, read-only reports,
+    // the lock against other running viewers and the recovery log.
+public:
+    bool ReportReadOnly() const { return m_readOnly; }
+    QString ReadOnlyText() const;
+    // The status bar's note on writing: read-only reports, an unwritten log.
+    class QLabel *WriteStatusLabel();
+    // Commits the work; on failure false with the user's message in *message
+    // (the work is kept and, when SQLite ended the transaction, replayed).
+    bool SaveUserWork(QString *message, QString *reason = nullptr);
+    // The operations since the last save, in order.
+    QList<struct MarkOperation> UnsavedOperations() const;
+    // Writes the buffered recovery log now (tests; the timer does it otherwise).
+    bool FlushRecoveryLog(QString *error = nullptr);
+
+private:
+    void OpenUserWork(bool preparationFailed);
+    void CloseUserWork(bool committed);
+    void SetReadOnly(const QString &reason);
+    void OfferRecovery();
+    void LogOperation(const struct MarkOperation &op);
+    void ScheduleLogFlush();
+    void TellWriteFailure(const QString &what, const QString &error, bool rolledBack);
+    std::unique_ptr<class WorkTransaction> m_work;
+    std::unique_ptr<class RecoveryLog> m_recoveryLog;
+    std::unique_ptr<class ReportLock> m_reportLock;
+    std::shared_ptr<struct PreparationOutcome> m_prepareOutcome;
+    class QTimer *m_logTimer = nullptr;
+    bool m_readOnly = false;
+    QString m_readOnlyReason;
+    bool m_logFailureShown = false;
+    class QLabel *m_writeStatus = nullptr;
 };

@@ -1,6 +1,11 @@
 // Closing the report and shutting down.
 #include "app/AppDialogs.h"
 #include "app/Main.h"
+#include "app/TLoadThread.h"
+#include "app/uLang_Constants.h"
+#include "marks/uRecoveryLog.h"
+#include "marks/uWorkTransaction.h"
+#include "platform/ReportLock.h"
 #include "platform/CheckTreeGuards.h"
 #include "browse/uDirectoryList.h"
 #include "browse/utFreeMemThread.h"
@@ -12,24 +17,29 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QToolButton>
 
 bool TMainForm::CommitMainConnection() {
     if (!m_db)
         return true;
-    try {
-        ExecStatements(m_db.get(), kCommitSql);
+    QString reason;
+    if (SaveUserWork(nullptr, &reason))
         return true;
-    } catch (...) {
-        // The marks of this session are lost with the connection: say so.
-        ShowAppMessage(ExceptionText(std::current_exception()), AppMsgKind::Error);
-        return false;
-    }
+    // What the transaction held goes with the connection; the recovery log
+    // keeps it for the next opening, when it can be written.
+    QString text = Lang::MsgCloseNotSaved + QLatin1Char('\r') + Lang::MsgReason + reason;
+    QString logError;
+    if (!UnsavedOperations().isEmpty())
+        text += QLatin1Char('\r') + (FlushRecoveryLog(&logError) ? Lang::MsgCloseLogKept : Lang::MsgCloseLogLost + logError);
+    ShowAppMessage(text, AppMsgKind::Error);
+    return false;
 }
 
 void TMainForm::CloseReport() {
     ForgetSearch();
-    CommitMainConnection();
+    const bool committed = CommitMainConnection();
+    CloseUserWork(committed);
     TreeUpdateBlock folderBlock(m_folderTree);
     TreeUpdateBlock filesBlock(m_filesTree);
     RunGuarded([this] {

@@ -29,6 +29,9 @@ bool ShowsPlaceholder(const QPlainTextEdit *box) {
 } // namespace
 
 void TMainForm::mem_CommentsEnter() {
+    // A report open for reading keeps its placeholder: nothing can be typed.
+    if (mem_Comments->isReadOnly())
+        return;
     const QString firstLine = mem_Comments->toPlainText().section(QLatin1Char('\n'), 0, 0);
     if (firstLine != Lang::CommentPlaceholder)
         return;

@@ -30,10 +30,13 @@ void TMainForm::WireExport() {
 }
 
 void TMainForm::tb_SaveButtonClick() {
-    if (!m_db)
+    if (!m_db || m_readOnly)
         return;
-    // A failed commit is shown with the engine's text, never passed over.
-    RunGuarded([this] { SaveReport(m_db.get()); });
+    // Never "saved" while the window shows what the report does not hold:
+    // the failure is told with its reason, and the work waits for the next try.
+    QString message;
+    if (!SaveUserWork(&message))
+        ShowAppMessage(message, AppMsgKind::Error);
 }
 
 void TMainForm::tb_ExportBaseClick() {

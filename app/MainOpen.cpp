@@ -39,7 +39,8 @@ void TMainForm::tb_OpenBaseClick() {
     TreeUpdateBlock folderBlock(m_folderTree);
     TreeUpdateBlock filesBlock(m_filesTree);
     TWaitForm *busy = GetWaitForm(Lang::WaitPrepare);
-    auto *worker = new TLoadThread(busy, m_reportPath, this, ++m_opening);
+    m_prepareOutcome = std::make_shared<PreparationOutcome>();
+    auto *worker = new TLoadThread(busy, m_reportPath, this, ++m_opening, m_prepareOutcome);
     RunGuarded([&] {
         CloseReport();
         il_IconsImList = std::make_unique<ImageList>(QSize(16, 16));
@@ -99,12 +100,18 @@ InflateOutcome TMainForm::InflateBehindBusyWindow(const QString &path, const Inf
 }
 
 void TMainForm::OpenMainConnection() {
+    const bool preparationFailed = m_prepareOutcome && m_prepareOutcome->failure;
     try {
         m_db = OpenConnection(m_reportPath);
-        ExecStatements(m_db.get(), kBeginTransactionSql);
+        // Begins the transaction, or opens for reading only.
+        OpenUserWork(preparationFailed);
     } catch (...) {
         ShowAppMessage(ExceptionText(std::current_exception()), AppMsgKind::Error);
     }
+}
+
+static QString PreparationFailureText(const PreparationFailure &failure) {
+    return Lang::MsgPreparationFailed.arg(failure.step) + QLatin1Char('\r') + Lang::MsgReason + failure.error;
 }
 
 void TMainForm::LoadRootFolder() {
@@ -133,8 +140,21 @@ bool TMainForm::event(QEvent *e) {
             m_completedOpening = opening;
             if (m_reportPath.isEmpty())
                 return;
+            const std::optional<PreparationFailure> failure =
+                m_prepareOutcome ? m_prepareOutcome->failure : std::nullopt;
+            if (failure && failure->cannotShow) {
+                // Nothing of this report can be shown: refused, with the reason.
+                ShowAppMessage(Lang::MsgCannotOpen + QLatin1Char('\r') + PreparationFailureText(*failure),
+                               AppMsgKind::Error);
+                return;
+            }
             OpenMainConnection();
             LoadRootFolder();
+            if (failure)
+                ShowAppMessage(PreparationFailureText(*failure) + QLatin1Char('\r') + Lang::MsgPreparationReadOnly,
+                               AppMsgKind::Error);
+            else
+                OfferRecovery();
         });
         return true;
     case Msg::InflateFailed:

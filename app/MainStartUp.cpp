@@ -10,6 +10,9 @@
 #include "browse/uDirectoryList.h"
 #include "browse/uIconCache.h"
 #include "browse/utFreeMemThread.h"
+#include "marks/uRecoveryLog.h"
+#include "marks/uWorkTransaction.h"
+#include "platform/ReportLock.h"
 #include "platform/CheckTreeView.h"
 #include "platform/WindowMessages.h"
 #include "platform/WorkerThread.h"
@@ -81,7 +84,8 @@ void TMainForm::StartUp(const QString &reportArgument) {
     TLoadThread *worker = nullptr;
     if (!rejected) {
         busy = GetWaitForm(Lang::WaitStartUp);
-        worker = new TLoadThread(busy, m_reportPath, this, ++m_opening);
+        m_prepareOutcome = std::make_shared<PreparationOutcome>();
+        worker = new TLoadThread(busy, m_reportPath, this, ++m_opening, m_prepareOutcome);
     }
     RunGuarded([&] {
         ArrangeInfoLabels();

@@ -2,18 +2,25 @@
 
 #include "platform/WindowMessages.h"
 #include "platform/ufWaitForm.h"
-#include "report/utLoadThread.h"
 
-TLoadThread::TLoadThread(TWaitForm *busy, const QString &path, QObject *mainWindow, quintptr opening)
-    : WorkerThread(busy), m_waitForm(busy), m_path(path), m_mainWindow(mainWindow), m_opening(opening) {}
+TLoadThread::TLoadThread(TWaitForm *busy, const QString &path, QObject *mainWindow, quintptr opening,
+                         std::shared_ptr<PreparationOutcome> outcome)
+    : WorkerThread(busy), m_waitForm(busy), m_path(path), m_mainWindow(mainWindow), m_opening(opening),
+      m_outcome(std::move(outcome)) {}
 
 void TLoadThread::Execute() {
     TWaitForm *busy = m_waitForm;
-    // A failed preparation is silent: the report opens with what it holds.
-    PrepareReport(m_path, [busy](const QString &text) {
-        if (busy)
-            busy->SetText(text);
-    });
+    PreparationFailure failure;
+    const bool prepared = PrepareReport(
+        m_path,
+        [busy](const QString &text) {
+            if (busy)
+                busy->SetText(text);
+        },
+        &failure);
+    // The main window reads this only after the end message below.
+    if (m_outcome && !prepared)
+        m_outcome->failure = failure;
 }
 
 void TLoadThread::AfterCloseRequest() {

@@ -65,4 +65,45 @@ inline const QString MsgExportDone = QStringLiteral("Отчет построен
 inline const QString MsgOpenFolder = QStringLiteral("Открыть содержащую папку?");
 inline const QString MsgExportFailed = QStringLiteral("Возникла непредвиденная ошибка построения отчета!");
 
+// Unsaved work: failed writes, read-only reports, failed preparation and the
+// recovery log.
+inline const QString MsgMarkNotStored = QStringLiteral("Отметку не удалось записать в отчет.");
+inline const QString MsgCommentNotStored = QStringLiteral("Комментарий не удалось записать в отчет.");
+inline const QString MsgWorkerMarksNotStored =
+    QStringLiteral("Отметки не удалось записать в отчет для всех найденных файлов.");
+inline const QString MsgRolledBack =
+    QStringLiteral("SQLite отменил все несохраненные изменения. Kiln Viewer повторил их из памяти: "
+                   "окно показывает то, что будет сохранено.");
+inline const QString MsgReplayFailed =
+    QStringLiteral("SQLite отменил все несохраненные изменения, и повторить их пока не удалось: ");
+inline const QString MsgWorkKept =
+    QStringLiteral("Несохраненные отметки и комментарии хранятся в памяти и в журнале восстановления; "
+                   "они будут повторены при следующей отметке или сохранении.");
+inline const QString MsgSaveFailed = QStringLiteral("Отметки и комментарии не сохранены в отчет.");
+inline const QString MsgSaveAgain =
+    QStringLiteral("Все, что показывает окно, по-прежнему ждет сохранения. Освободите место или устраните "
+                   "причину и сохраните еще раз.");
+inline const QString MsgCloseNotSaved =
+    QStringLiteral("Отметки и комментарии, сделанные после последнего сохранения, не удалось сохранить в отчет.");
+inline const QString MsgCloseLogKept =
+    QStringLiteral("Они остались в журнале восстановления: при следующем открытии отчета Kiln Viewer "
+                   "предложит восстановить их.");
+inline const QString MsgCloseLogLost = QStringLiteral("Записать их в журнал восстановления тоже не удалось: ");
+inline const QString MsgReason = QStringLiteral("Причина: ");
+inline const QString MsgPreparationFailed = QStringLiteral("Подготовка отчета не удалась на шаге «%1».");
+inline const QString MsgPreparationReadOnly =
+    QStringLiteral("Отчет открыт только для чтения: отметки и комментарии не сохраняются.");
+inline const QString AskRestoreMarks = QStringLiteral("Восстановить несохраненные отметки?");
+inline const QString MsgRestoreFailed = QStringLiteral("Несохраненные отметки восстановлены не полностью.");
+inline const QString ReadOnlyStatus =
+    QStringLiteral("Только чтение: отметки, комментарии и сохранение недоступны. ");
+inline const QString ReadOnlyFile = QStringLiteral("Файл отчета защищен от записи.");
+inline const QString ReadOnlyFolder = QStringLiteral("Папка отчета защищена от записи.");
+inline const QString ReadOnlyMount = QStringLiteral("Диск с отчетом доступен только для чтения.");
+inline const QString ReadOnlyElsewhere = QStringLiteral("Отчет уже открыт в другом окне Kiln Viewer.");
+inline const QString ReadOnlyPreparation = QStringLiteral("Подготовка отчета не удалась.");
+inline const QString ReadOnlyRecoveryWaits =
+    QStringLiteral(" Несохраненные отметки прошлого сеанса ждут, когда отчет можно будет записывать.");
+inline const QString LogNotWritten = QStringLiteral("Журнал восстановления не записан: ");
+
 } // namespace Lang

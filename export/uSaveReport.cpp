@@ -5,9 +5,34 @@
 
 #include <sqlite3.h>
 
+#include <map>
+
+namespace {
+
+std::map<sqlite3 *, SaveHandler> &Handlers() {
+    static std::map<sqlite3 *, SaveHandler> handlers;
+    return handlers;
+}
+
+} // namespace
+
+void SetSaveHandler(sqlite3 *db, SaveHandler handler) {
+    if (handler)
+        Handlers()[db] = std::move(handler);
+    else
+        Handlers().erase(db);
+}
+
 void SaveReport(sqlite3 *db) {
     if (!db)
         return;
+    const auto owner = Handlers().find(db);
+    if (owner != Handlers().end()) {
+        // A copy: the handler may replace itself.
+        const SaveHandler handler = owner->second;
+        handler();
+        return;
+    }
     try {
         ExecStatements(db, kCommitSql);
     } catch (...) {

@@ -117,6 +117,7 @@ CommitOutcome WorkTransaction::Commit() {
     if (Lost()) {
         try {
             Restore();
+            outcome.replayed = true;
         } catch (...) {
             outcome.rolledBack = true;
             outcome.replayError = ErrorText(std::current_exception());

@@ -15,7 +15,8 @@ struct CommitOutcome {
     bool committed = false;
     QString error;       // the commit's error when it failed
     bool rolledBack = false; // SQLite ended the transaction with the failure
-    bool replayed = false;   // and the operations were replayed into a new one
+    bool replayed = false;   // the operations were replayed into a new transaction
+                             // (also before a commit that then succeeded)
     QString replayError; // why the replay failed, when it did
 };
 

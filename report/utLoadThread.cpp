@@ -3,7 +3,10 @@
 #include "report/ESQLite3.h"
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
+#include "report/TextConvert.h"
 #include "report/uSQLiteFunc.h"
+
+#include <QSet>
 
 const std::array<PreparationStep, 11> kPreparationSteps = {{
     {0, kIndexSql[0]},
@@ -19,6 +22,89 @@ const std::array<PreparationStep, 11> kPreparationSteps = {{
     {-1, kIndexSql[9]},
 }};
 
+const std::array<const char *, 11> kTreeColumns = {"ID_FILE",  "ID_PARENT", "IS_FOLDER", "IS_DELETED",
+                                                   "F_NAME",   "F_SIZE",    "F_ATTR",    "F_CREATE",
+                                                   "F_UPDATE", "F_ACCESS",  "F_CHILDREN_SIZE"};
+
+namespace {
+
+const char *const kMarksColumns[] = {"id", "comment", "checked", "fileID", "id_parent", "flag", "checkForFolder"};
+
+// The object's type in the schema ("" when there is none) and its columns.
+QString ObjectType(sqlite3 *db, const char *name) {
+    SqliteStatement st = Prepare(db, "SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE;");
+    if (!st)
+        throw ESQLite3(sqlite3_errcode(db), db);
+    sqlite3_bind_text(st.get(), 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW)
+        return ColumnText(st.get(), 0);
+    CheckResult(rc, db);
+    return {};
+}
+
+QSet<QString> ColumnsOf(sqlite3 *db, const char *table) {
+    SqliteStatement st = Prepare(db, "SELECT name FROM pragma_table_info(?1);");
+    if (!st)
+        throw ESQLite3(sqlite3_errcode(db), db);
+    sqlite3_bind_text(st.get(), 1, table, -1, SQLITE_STATIC);
+    QSet<QString> names;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+        names.insert(ColumnText(st.get(), 0).toUpper());
+    CheckResult(rc, db);
+    return names;
+}
+
+template <class Names>
+bool HasColumns(sqlite3 *db, const char *table, const Names &wanted, QString *reason) {
+    const QSet<QString> have = ColumnsOf(db, table);
+    QStringList missing;
+    for (const char *column : wanted)
+        if (!have.contains(QString::fromLatin1(column).toUpper()))
+            missing << QString::fromLatin1(column);
+    if (missing.isEmpty())
+        return true;
+    if (reason)
+        *reason = QStringLiteral("%1 has no column %2").arg(QLatin1String(table), missing.join(QStringLiteral(", ")));
+    return false;
+}
+
+QString StepName(const char *sql) {
+    if (sql == kCreateMarksTableSql)
+        return QStringLiteral("создание таблицы отметок check_and_comment_map");
+    // "CREATE INDEX IF NOT EXISTS name ON ..."
+    const QString text = QString::fromLatin1(sql);
+    return QStringLiteral("создание индекса ") + text.section(QLatin1Char(' '), 5, 5);
+}
+
+int SchemaVersion(sqlite3 *db) {
+    SqliteStatement st = Prepare(db, "PRAGMA schema_version;");
+    const int rc = st ? sqlite3_step(st.get()) : sqlite3_errcode(db);
+    if (rc != SQLITE_ROW)
+        throw ESQLite3(rc, db);
+    return sqlite3_column_int(st.get(), 0);
+}
+
+// Raises when the quick check finds damage, with its first finding.
+void QuickCheck(sqlite3 *db) {
+    SqliteStatement st = Prepare(db, "PRAGMA quick_check(1);");
+    const int rc = st ? sqlite3_step(st.get()) : sqlite3_errcode(db);
+    if (rc != SQLITE_ROW)
+        throw ESQLite3(rc, db);
+    const QString result = ColumnText(st.get(), 0);
+    if (result != QStringLiteral("ok"))
+        throw std::runtime_error(("database disk image is malformed: " + result).toStdString());
+}
+
+QString ErrorText(const std::exception &e) {
+    if (const auto *sqlite = dynamic_cast<const ESQLite3 *>(&e))
+        return sqlite->text();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
 QString PreparationCaption() {
     return QStringLiteral("Подготовка отчета. Пожалуйста подождите. ");
 }
@@ -27,26 +113,77 @@ QString PreparationText(int percent) {
     return PreparationCaption() + QString::number(percent) + QLatin1Char('%');
 }
 
-bool PrepareReport(const QString &path, const std::function<void(const QString &text)> &setText) {
+bool TreeTableUsable(sqlite3 *db, QString *reason) {
+    if (ObjectType(db, "struct_drive_table") != QStringLiteral("table")) {
+        if (reason)
+            *reason = QStringLiteral("no table struct_drive_table");
+        return false;
+    }
+    return HasColumns(db, "struct_drive_table", kTreeColumns, reason);
+}
+
+bool MarksTableUsable(sqlite3 *db, QString *reason) {
+    const QString type = ObjectType(db, "check_and_comment_map");
+    if (type != QStringLiteral("table")) {
+        if (reason)
+            *reason = type.isEmpty() ? QStringLiteral("no table check_and_comment_map")
+                                     : QStringLiteral("check_and_comment_map is a %1, not a table").arg(type);
+        return false;
+    }
+    return HasColumns(db, "check_and_comment_map", kMarksColumns, reason);
+}
+
+bool PrepareReport(const QString &path, const std::function<void(const QString &text)> &setText,
+                   PreparationFailure *failure) {
     const auto show = [&setText](int percent) {
         if (setText && percent >= 0)
             setText(PreparationText(percent));
     };
+    QString step = QStringLiteral("открытие отчета");
     int rc = SQLITE_OK;
     // Closing the connection without a commit rolls the whole run back.
     SqliteConnection db = OpenExistingConnection(path, &rc);
-    if (rc != SQLITE_OK)
+    const auto fail = [&](const QString &error) {
+        if (!failure)
+            return false;
+        failure->step = step;
+        failure->error = error;
+        // Whether anything can be shown is the tree table's question alone.
+        QString why;
+        try {
+            failure->cannotShow = !db || !TreeTableUsable(db.get(), &why);
+        } catch (const std::exception &) {
+            failure->cannotShow = true;
+        }
         return false;
+    };
+    if (rc != SQLITE_OK || !db)
+        return fail(db ? ESQLite3(rc, db.get()).text() : ESQLite3(rc, nullptr).text());
     try {
+        step = QStringLiteral("начало транзакции");
         ExecStatements(db.get(), kBeginTransactionSql);
-        for (const PreparationStep &step : kPreparationSteps) {
-            show(step.percent);
-            ExecStatements(db.get(), step.sql);
+        const int schemaBefore = SchemaVersion(db.get());
+        for (const PreparationStep &s : kPreparationSteps) {
+            show(s.percent);
+            step = StepName(s.sql);
+            ExecStatements(db.get(), s.sql);
+        }
+        QString reason;
+        step = QStringLiteral("проверка таблицы struct_drive_table");
+        if (!TreeTableUsable(db.get(), &reason))
+            return fail(reason);
+        step = QStringLiteral("проверка таблицы отметок check_and_comment_map");
+        if (!MarksTableUsable(db.get(), &reason))
+            return fail(reason);
+        if (SchemaVersion(db.get()) == schemaBefore) {
+            step = QStringLiteral("проверка страниц отчета");
+            QuickCheck(db.get());
         }
         show(100);
+        step = QStringLiteral("сохранение подготовки");
         ExecStatements(db.get(), kCommitSql);
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return fail(ErrorText(e));
     }
     return true;
 }

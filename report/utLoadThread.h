@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+struct sqlite3;
+
 // One step: the progress shown before it (-1: the text stays) and its statement.
 struct PreparationStep {
     int percent;
@@ -20,8 +22,30 @@ QString PreparationCaption();
 // "Подготовка отчета. Пожалуйста подождите. N%"
 QString PreparationText(int percent);
 
+// Why a preparation failed: the step (a Russian phrase for the user), the
+// engine's error text, and whether the report can be shown at all (its tree
+// table is missing or lacks a column the viewer reads).
+struct PreparationFailure {
+    QString step;
+    QString error;
+    bool cannotShow = false;
+};
+
+// The columns of struct_drive_table that every folder load reads.
+extern const std::array<const char *, 11> kTreeColumns;
+
 // Opens a connection of its own on an existing file and runs every step,
-// calling setText with each progress text. Any failure stops at that step and
-// returns false; the changes of this run are then discarded, since the
-// transaction is never committed.
-bool PrepareReport(const QString &path, const std::function<void(const QString &text)> &setText);
+// calling setText with each progress text. A report whose schema this run
+// left unchanged (prepared before) gets a quick check of its pages instead,
+// since no index creation read them. Any failure stops at that step and
+// returns false, filling *failure when given; the changes of this run are
+// then discarded, since the transaction is never committed.
+bool PrepareReport(const QString &path, const std::function<void(const QString &text)> &setText,
+                   PreparationFailure *failure = nullptr);
+
+// Checks that the tree table exists with every column the viewer reads;
+// false with the reason otherwise.
+bool TreeTableUsable(sqlite3 *db, QString *reason);
+// Checks that the marks table is a table with the columns the viewer
+// writes; false with the reason otherwise.
+bool MarksTableUsable(sqlite3 *db, QString *reason);

@@ -102,7 +102,9 @@ TEST_F(Export, AFailedSaveIsShownWithItsErrorAndCanBeRepeated) {
         w->tb_SaveButtonClick();
         ASSERT_EQ(messages.messages.size(), 1);
         EXPECT_EQ(messages.messages[0].second, AppMsgKind::Error);
-        EXPECT_TRUE(messages.messages[0].first.startsWith(QStringLiteral("SQLite3 Error 5 - database is locked")))
+        EXPECT_TRUE(messages.messages[0].first.startsWith(QStringLiteral("Отметки и комментарии не сохранены в отчет.")))
+            << messages.messages[0].first.toStdString();
+        EXPECT_TRUE(messages.messages[0].first.contains(QStringLiteral("SQLite3 Error 5 - database is locked")))
             << messages.messages[0].first.toStdString();
     }
     reading.reset();

@@ -197,7 +197,11 @@ TEST(OpenReport, FailingCommitOnCloseIsShownBeforeTheReportCloses) {
     });
     w.CloseReport();
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_TRUE(messages.messages[0].first.startsWith(QStringLiteral("SQLite3 Error 5"))) << messages.messages[0].first.toStdString();
+    const QString text = messages.messages[0].first;
+    EXPECT_TRUE(text.startsWith(QStringLiteral(
+        "Отметки и комментарии, сделанные после последнего сохранения, не удалось сохранить в отчет.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SQLite3 Error 5"))) << text.toStdString();
     EXPECT_EQ(messages.messages[0].second, AppMsgKind::Error);
     EXPECT_EQ(seenWhenShown, QStringList{QStringLiteral("open")});
     EXPECT_EQ(w.ReportRoot(), nullptr);

@@ -5,9 +5,15 @@
 // "saved N". Runs until it is killed.
 //
 //   kiln-marking-child REPORT LOG SEED SAVE_EVERY
+//
+// Or stands for another running viewer: takes the report's lock, says
+// "held" and waits to be killed.
+//
+//   kiln-marking-child --hold LOCK_DIR REPORT
 #include "crash/CrashTree.h"
 #include "marks/uRecoveryLog.h"
 #include "marks/uWorkTransaction.h"
+#include "platform/ReportLock.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,6 +33,15 @@ void Say(const char *what, int n) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 4 && QByteArray(argv[1]) == "--hold") {
+        const auto lock = ReportLock::TryTake(QString::fromLocal8Bit(argv[2]),
+                                              RecoveryKeyOf(QString::fromLocal8Bit(argv[3])));
+        if (!lock)
+            return 7;
+        Say("held", 1);
+        for (;;)
+            ::pause();
+    }
     if (argc != 5)
         return 2;
     const QString report = QString::fromLocal8Bit(argv[1]);

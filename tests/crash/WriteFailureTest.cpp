@@ -1,0 +1,359 @@
+// Faults met by the main window: a report it may not write, one another
+// viewer holds, a full disk at save time, a preparation that fails and a
+// session that ended without a save. Nothing the user did is lost silently.
+#include "AppTestSupport.h"
+#include "FaultyVfs.h"
+
+#include "app/Main.h"
+#include "app/RecoveryPrompt.h"
+#include "marks/uMarkPropagation.h"
+#include "marks/uPendingOperations.h"
+#include "marks/uRecoveryLog.h"
+#include "platform/MessageDialog.h"
+#include "platform/ReportLock.h"
+#include "report/ExecStatements.h"
+#include "report/SqliteHandles.h"
+#include "report/TextConvert.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QList<FixtureRow> kRows = {{1, -1, true, QStringLiteral("Папка"), 0},
+                                 {2, 1, false, QStringLiteral("a.txt"), 5},
+                                 {3, 1, false, QStringLiteral("b.txt"), 7},
+                                 {4, -1, false, QStringLiteral("c.txt"), 9}};
+
+QByteArray Bytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::unique_ptr<TMainForm> OpenWindow(const QString &report) {
+    auto w = std::make_unique<TMainForm>(report);
+    WaitFor([&] { return w->ReportRoot() != nullptr; }, 5000);
+    return w;
+}
+
+// What a reader of the file sees: item id's mark and comment.
+struct Stored {
+    CheckState mark;
+    QString comment;
+};
+Stored StoredIn(const QString &report, qint64 id) {
+    SqliteConnection db = OpenExistingConnection(report);
+    Stored s{EffectiveMark(db.get(), id), {}};
+    SqliteStatement st = Prepare(db.get(), "SELECT comment FROM check_and_comment_map WHERE fileID = ?;");
+    sqlite3_bind_int64(st.get(), 1, id);
+    if (sqlite3_step(st.get()) == SQLITE_ROW)
+        s.comment = ColumnText(st.get(), 0);
+    return s;
+}
+
+void ExpectReadOnly(TMainForm &w, const QString &reason) {
+    EXPECT_TRUE(w.ReportReadOnly());
+    EXPECT_FALSE(w.MarkingAllowed());
+    EXPECT_TRUE(w.WriteStatusLabel()->text().contains(reason)) << w.WriteStatusLabel()->text().toStdString();
+    EXPECT_FALSE(w.tb_SaveButton->isEnabled());
+    EXPECT_TRUE(w.mem_Comments->isReadOnly());
+    QList<qint64> changed;
+    EXPECT_FALSE(w.ApplyUserMark(CheckState::Ticked, 2, changed));
+    EXPECT_FALSE(w.WriteUserComment(QStringLiteral("x"), 2));
+    EXPECT_NE(w.FolderTree().FirstChild(nullptr), nullptr) << "the report is shown all the same";
+}
+
+TEST(ReadOnlyReport, AProtectedFileOrFolderOpensForReadingAndIsLeftAlone) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: mode bits do not stop root's writes, so such a report is writable "
+                        "and is opened for writing (the lock held by another viewer is tested instead)";
+    struct Case {
+        const char *name;
+        bool folder;
+        QString reason;
+    };
+    const Case cases[] = {{"file 444", false, QStringLiteral("Файл отчета защищен от записи.")},
+                          {"folder 555", true, QStringLiteral("Папка отчета защищена от записи.")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSettings();
+        const QString report = FreshPath(QStringLiteral("r.veskrep"));
+        WriteSqlReport(report, kRows);
+        {
+            // Prepared once while writable, as a report usually is.
+            auto w = OpenWindow(report);
+        }
+        const QString target = c.folder ? QFileInfo(report).absolutePath() : report;
+        const QFile::Permissions before = QFile::permissions(target);
+        QFile::setPermissions(target, c.folder ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner);
+        const QByteArray bytes = Bytes(report);
+        {
+            MessageCapture messages;
+            auto w = OpenWindow(report);
+            ExpectReadOnly(*w, c.reason);
+            w->tb_SaveButtonClick();
+            EXPECT_TRUE(messages.messages.isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(Bytes(report), bytes);
+        QFile::setPermissions(target, before);
+    }
+}
+
+// Another viewer, in another process, holds the report's lock until killed.
+class OtherViewer {
+public:
+    explicit OtherViewer(const QString &report) {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        const QByteArray folder = QFile::encodeName(ReportLock::DefaultFolder());
+        const QByteArray path = QFile::encodeName(report);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::execl(KILN_MARKING_CHILD, KILN_MARKING_CHILD, "--hold", folder.constData(), path.constData(),
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char said[16] = {};
+        m_holding = ::read(out[0], said, sizeof said - 1) > 0 && QByteArray(said).startsWith("held");
+        ::close(out[0]);
+    }
+    ~OtherViewer() { Kill(); }
+    bool Holding() const { return m_holding; }
+    void Kill() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_holding = false;
+};
+
+TEST(ReadOnlyReport, AReportAnotherViewerHoldsOpensForReadingUntilItIsGone) {
+    ClearSettings();
+    const QString report = FreshPath(QStringLiteral("r.veskrep"));
+    WriteSqlReport(report, kRows);
+    OtherViewer other(report);
+    ASSERT_TRUE(other.Holding());
+    {
+        auto w = OpenWindow(report);
+        ExpectReadOnly(*w, QStringLiteral("Отчет уже открыт в другом окне Kiln Viewer."));
+    }
+    // A viewer killed with SIGKILL holds nothing.
+    other.Kill();
+    auto w = OpenWindow(report);
+    EXPECT_FALSE(w->ReportReadOnly());
+    QList<qint64> changed;
+    EXPECT_TRUE(w->ApplyUserMark(CheckState::Ticked, 2, changed));
+    // And a second window of this process is told too.
+    auto second = OpenWindow(report);
+    EXPECT_TRUE(second->ReportReadOnly());
+}
+
+TEST(FullDisk, SaveNeverClaimsSuccessAndTheNextSaveStoresWhatTheWindowShows) {
+    faulty::Install();
+    ClearSettings();
+    const QString report = FreshPath(QStringLiteral("r.veskrep"));
+    WriteSqlReport(report, kRows);
+    auto w = OpenWindow(report);
+    ASSERT_TRUE(w->MarkingAllowed());
+    QList<qint64> changed;
+    ASSERT_TRUE(w->ApplyUserMark(CheckState::Ticked, 2, changed));
+    ASSERT_TRUE(w->WriteUserComment(QStringLiteral("важно"), 3));
+    {
+        faulty::FullDisk full;
+        MessageCapture messages;
+        w->tb_SaveButtonClick();
+        ASSERT_EQ(messages.messages.size(), 1);
+        const QString text = messages.messages[0].first;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Отметки и комментарии не сохранены в отчет."))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("full"))) << "the engine's reason: " << text.toStdString();
+        // A mark made while the disk is full is refused with its reason; the
+        // earlier work stays kept for the next save.
+        QList<qint64> more;
+        messages.messages.clear();
+        EXPECT_FALSE(w->ApplyUserMark(CheckState::Ticked, 4, more));
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_TRUE(messages.messages[0].first.startsWith(QStringLiteral("Отметку не удалось записать в отчет.")));
+        EXPECT_EQ(w->UnsavedOperations().size(), 2);
+        // The folder tree shows the table, not a guess.
+        CheckNode *folder = w->FolderTree().FirstChild(w->FolderTree().FirstChild(nullptr));
+        ASSERT_NE(folder, nullptr);
+        const CheckState shown = w->FolderTree().GetCheckState(folder);
+        const CheckState held = EffectiveMark(w->MainConnection(), 1);
+        EXPECT_EQ(IsTicked(shown), IsTicked(held));
+        EXPECT_EQ(IsPartly(shown), IsPartly(held));
+    }
+    MessageCapture messages;
+    w->tb_SaveButtonClick();
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(w->UnsavedOperations().isEmpty());
+    EXPECT_TRUE(IsTicked(StoredIn(report, 2).mark));
+    EXPECT_TRUE(IsUnticked(StoredIn(report, 3).mark));
+    EXPECT_EQ(StoredIn(report, 3).comment, QStringLiteral("важно"));
+    EXPECT_TRUE(IsUnticked(StoredIn(report, 4).mark)) << "the refused mark is not stored";
+    CheckNode *folder = w->FolderTree().FirstChild(w->FolderTree().FirstChild(nullptr));
+    EXPECT_TRUE(IsPartly(w->FolderTree().GetCheckState(folder))) << "the window shows the work again";
+}
+
+TEST(FullDisk, ACloseThatCannotCommitSaysSoAndKeepsTheWorkForTheNextOpening) {
+    faulty::Install();
+    ClearSettings();
+    const QString report = FreshPath(QStringLiteral("r.veskrep"));
+    WriteSqlReport(report, kRows);
+    auto w = OpenWindow(report);
+    QList<qint64> changed;
+    ASSERT_TRUE(w->ApplyUserMark(CheckState::Ticked, 2, changed));
+    {
+        faulty::FullDisk full;
+        MessageCapture messages;
+        w.reset();
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_TRUE(messages.messages[0].first.startsWith(
+            QStringLiteral("Отметки и комментарии, сделанные после последнего сохранения, не удалось сохранить")))
+            << messages.messages[0].first.toStdString();
+    }
+    EXPECT_TRUE(IsUnticked(StoredIn(report, 2).mark));
+
+    QStringList asked;
+    const RecoveryQuestionHook previous = SetRecoveryQuestionHook([&](const QString &text) {
+        asked << text;
+        return mrYes;
+    });
+    w = OpenWindow(report);
+    SetRecoveryQuestionHook(previous);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Восстановить несохраненные отметки?")});
+    EXPECT_TRUE(IsTicked(EffectiveMark(w->MainConnection(), 2)));
+    EXPECT_TRUE(IsTicked(w->FolderTree().GetCheckState(w->FolderTree().FirstChild(w->FolderTree().FirstChild(nullptr)))) ||
+                IsPartly(w->FolderTree().GetCheckState(w->FolderTree().FirstChild(w->FolderTree().FirstChild(nullptr)))))
+        << "the folder of the restored mark shows it";
+    w.reset();
+    EXPECT_TRUE(IsTicked(StoredIn(report, 2).mark));
+}
+
+TEST(Recovery, TheLogOfAKilledSessionIsOfferedAndDroppedWhenSavedOrDeclined) {
+    struct Case {
+        int answer;
+        bool restored;
+    };
+    for (const Case &c : {Case{mrYes, true}, Case{mrNo, false}}) {
+        SCOPED_TRACE(c.answer == mrYes ? "yes" : "no");
+        ClearSettings();
+        const QString report = FreshPath(QStringLiteral("r.veskrep"));
+        WriteSqlReport(report, kRows);
+        const QString logPath =
+            RecoveryLogPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), report);
+        {
+            // What a killed viewer left behind.
+            RecoveryLog log(logPath, RecoveryKeyOf(report));
+            log.Append(MarkOperation::Mark(1, CheckState::Ticked));
+            log.Append(MarkOperation::Mark(3, CheckState::Unticked));
+            log.Append(MarkOperation::Comment(4, QStringLiteral("см. ✓")));
+            ASSERT_TRUE(log.Flush(0));
+        }
+        QStringList asked;
+        const RecoveryQuestionHook previous = SetRecoveryQuestionHook([&](const QString &text) {
+            asked << text;
+            return c.answer;
+        });
+        auto w = OpenWindow(report);
+        SetRecoveryQuestionHook(previous);
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_EQ(w->UnsavedOperations().size(), c.restored ? 3 : 0);
+        EXPECT_EQ(QFile::exists(logPath), c.restored) << "declined: dropped; restored: kept until saved";
+        sqlite3 *db = w->MainConnection();
+        EXPECT_EQ(IsTicked(EffectiveMark(db, 2)), c.restored);
+        EXPECT_EQ(IsPartly(EffectiveMark(db, 1)), c.restored);
+        w->tb_SaveButtonClick();
+        EXPECT_FALSE(QFile::exists(logPath));
+        EXPECT_EQ(StoredIn(report, 4).comment, c.restored ? QStringLiteral("см. ✓") : QString());
+    }
+}
+
+TEST(Preparation, AFailedStepIsToldAndTheReportRefusedOrOpenedForReading) {
+    struct Case {
+        const char *name;
+        const char *damage; // SQL run on the report before it is opened
+        bool refused;
+        QString step;
+        QString error;
+    };
+    const Case cases[] = {
+        {"no F_UPDATE", "ALTER TABLE struct_drive_table DROP COLUMN F_UPDATE;", true,
+         QStringLiteral("создание индекса updateInd"), QStringLiteral("F_UPDATE")},
+        {"no tree table", "DROP TABLE struct_drive_table;", true, QStringLiteral("создание индекса idInd"),
+         QStringLiteral("struct_drive_table")},
+        {"name taken", "CREATE TABLE sizeInd(x);", false, QStringLiteral("создание индекса sizeInd"),
+         QStringLiteral("sizeInd")},
+        {"marks table of another shape", "CREATE TABLE check_and_comment_map(id INTEGER PRIMARY KEY, checked, fileID, id_parent);",
+         false, QStringLiteral("проверка таблицы отметок"), QStringLiteral("checkForFolder")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSettings();
+        const QString report = FreshPath(QStringLiteral("r.veskrep"));
+        WriteSqlReport(report, kRows);
+        {
+            SqliteConnection db = OpenExistingConnection(report);
+            ExecStatements(db.get(), c.damage);
+        }
+        const QByteArray bytes = Bytes(report);
+        MessageCapture messages;
+        auto w = std::make_unique<TMainForm>(report);
+        WaitFor([&] { return !messages.messages.isEmpty(); }, 5000);
+        ASSERT_EQ(messages.messages.size(), 1) << messages.Texts().join(QLatin1Char('|')).toStdString();
+        const QString text = messages.messages[0].first;
+        EXPECT_TRUE(text.contains(c.step)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.error)) << text.toStdString();
+        EXPECT_EQ(text.startsWith(QStringLiteral("Невозможно открыть файл с отчетом!")), c.refused) << text.toStdString();
+        if (c.refused) {
+            EXPECT_EQ(w->MainConnection(), nullptr);
+        } else {
+            EXPECT_TRUE(w->ReportReadOnly());
+            EXPECT_TRUE(w->WriteStatusLabel()->text().contains(QStringLiteral("Подготовка отчета не удалась."))) ;
+        }
+        w.reset();
+        EXPECT_EQ(Bytes(report), bytes) << "a failed preparation leaves the file as it was";
+    }
+}
+
+TEST(Preparation, DamagedPagesOfAPreparedReportAreFound) {
+    ClearSettings();
+    const QString report = FreshPath(QStringLiteral("r.veskrep"));
+    ASSERT_TRUE(MakeReport(report, {QStringLiteral("--rows"), QStringLiteral("3000"), QStringLiteral("--seed"),
+                                    QStringLiteral("1")}));
+    {
+        auto w = OpenWindow(report); // prepared once, in good health
+    }
+    // Scribble over a page in the middle of the file.
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 page = 4096;
+    ASSERT_GT(f.size(), 8 * page);
+    f.seek((f.size() / page / 2) * page + 8);
+    f.write(QByteArray(2000, '\x7f'));
+    f.close();
+    MessageCapture messages;
+    auto w = std::make_unique<TMainForm>(report);
+    WaitFor([&] { return !messages.messages.isEmpty(); }, 5000);
+    ASSERT_FALSE(messages.messages.isEmpty());
+    EXPECT_TRUE(messages.messages[0].first.contains(QStringLiteral("проверка страниц отчета")))
+        << messages.messages[0].first.toStdString();
+}
+
+} // namespace
