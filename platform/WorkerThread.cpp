@@ -1,6 +1,7 @@
 #include "platform/WorkerThread.h"
 
 #include "platform/WindowMessages.h"
+#include <QPointer>
 #include "platform/ufWaitForm.h"
 
 WorkerThread::WorkerThread(QObject *busy) : m_busy(busy)
@@ -26,8 +27,14 @@ void WorkerThread::run()
 
 void RunJob(TWaitForm *busy, QThread *worker)
 {
+    // The worker deletes itself once finished, possibly inside the modal loop.
+    QPointer<QThread> running(worker);
     if (worker)
         worker->start();
     if (busy)
         busy->ShowModal();
+    // What the worker wrote is read once it has ended: waiting for it makes
+    // that order explicit (and visible to ThreadSanitizer).
+    if (running)
+        running->wait();
 }
