@@ -175,14 +175,14 @@ public:
 private:
     void WireNavigationAndMarks();
     void SyncNavigationHistory();
-    void EnsureNavigationReleaseHook();
+    // Forgets what a release pass deleted (history entries, current item).
+    void ForgetReleased(const struct TReleasedItems &gone);
     void UpdateNavigationButtons();
     void FocusHistoryNode(CheckNode *node);
     void RevealAndSelect(CheckNode *node);
     void RepaintTrees();
     std::shared_ptr<class TNavigationHistory> m_history;
     bool m_navigating = false;
-    bool m_releaseHookInstalled = false;
     int m_lastTab = 0;
     QList<qint64> m_changedIds;
     bool m_folderCheckingOn = true;

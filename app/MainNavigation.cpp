@@ -43,20 +43,6 @@ private:
     std::function<bool(QEvent *)> m_hook;
 };
 
-// The nodes strictly below folder.
-QSet<CheckNode *> SubtreeBelow(const CheckTree &tree, CheckNode *folder) {
-    QSet<CheckNode *> nodes;
-    QList<CheckNode *> pending{folder};
-    while (!pending.isEmpty()) {
-        CheckNode *parent = pending.takeLast();
-        for (CheckNode *child = tree.FirstChild(parent); child; child = tree.NextSibling(child)) {
-            nodes.insert(child);
-            if (tree.FirstChild(child))
-                pending.append(child);
-        }
-    }
-    return nodes;
-}
 
 } // namespace
 
@@ -152,25 +138,13 @@ void TMainForm::SyncNavigationHistory() {
     }
 }
 
-void TMainForm::EnsureNavigationReleaseHook() {
-    // The release worker exists once start-up has run; no entry exists
-    // before the first visit, so the hook is in place in time.
-    if (m_releaseHookInstalled || !m_freeMem)
-        return;
-    m_releaseHookInstalled = true;
-    auto previous = m_freeMem->OnReleasing;
-    m_freeMem->OnReleasing = [this, previous](CheckNode *folder) {
-        if (previous)
-            previous(folder);
-        // Worker thread, main thread held in the busy window.
-        if (!m_root || m_history->Owner() != m_completedOpening || !folder)
-            return;
-        const QSet<CheckNode *> doomed = SubtreeBelow(m_folderTree, folder);
-        if (doomed.isEmpty())
-            return;
-        m_history->DropNodes([&doomed](CheckNode *n) { return doomed.contains(n); });
-        QMetaObject::invokeMethod(this, [this] { UpdateNavigationButtons(); }, Qt::QueuedConnection);
-    };
+void TMainForm::ForgetReleased(const TReleasedItems &gone) {
+    // Main thread: the release worker has deleted these nodes and records.
+    if (m_currentItem && gone.records.contains(m_currentItem))
+        m_currentItem = nullptr;
+    if (m_root && m_history->Owner() == m_completedOpening)
+        m_history->DropNodes([&gone](CheckNode *n) { return gone.nodes.contains(n); });
+    UpdateNavigationButtons();
 }
 
 void TMainForm::UpdateNavigationButtons() {
@@ -187,7 +161,6 @@ void TMainForm::tv_FolderTreeFocusChanged(CheckNode *node) {
     TDirectoryList *record = RecordOfNode(m_folderTree, node);
     if (!record || m_history->IsEmpty())
         return;
-    EnsureNavigationReleaseHook();
     if (m_history->RecordVisit(node, record->id)) {
         tb_Prev->setEnabled(true);
         tb_Next->setEnabled(false);

@@ -58,12 +58,7 @@ void TMainForm::StartUp(const QString &reportArgument) {
     }
 
     m_freeMem = new TFreeMemThread(&m_folderTree, this, &m_filesTree);
-    m_freeMem->OnReleasing = [this](CheckNode *folder) {
-        // The current item may be one of the records about to go.
-        if (m_currentItem && m_currentItem->folderNode && m_currentItem->folderNode != folder &&
-            m_folderTree.IsInSubtree(m_currentItem->folderNode, folder))
-            m_currentItem = nullptr;
-    };
+    m_freeMem->OnReleased = [this](const TReleasedItems &gone) { ForgetReleased(gone); };
     m_freeMem->start();
 
     bool rejected = false;

@@ -150,11 +150,8 @@ bool TFreeMemThread::ReleaseBehindBusyWindow() {
             TReleasedItems gone;
             QMutexLocker lock(&m_limitLock);
             const TReleaseOutcome outcome =
-                RunReleasePass(*m_folderTree, m_fileList, m_recent, m_limit, [&](CheckNode *folder) {
-                    if (OnReleasing)
-                        OnReleasing(folder);
-                    CollectBelow(*m_folderTree, folder, gone);
-                });
+                RunReleasePass(*m_folderTree, m_fileList, m_recent, m_limit,
+                               [&](CheckNode *folder) { CollectBelow(*m_folderTree, folder, gone); });
             if (outcome.trim)
                 TrimWorkingSet();
             // Handed over before the close request, so the main window has

@@ -83,10 +83,6 @@ public:
     int Limit() const;
     TRecentFolders &Recent() { return m_recent; }
 
-    // Called on the worker, while the main thread waits in the busy window,
-    // for each folder whose child nodes are about to be deleted. Set before
-    // start().
-    std::function<void(CheckNode *folder)> OnReleasing;
     // Called on the main thread (a queued call to mainWindow, before the busy
     // window closes) with what a pass took away, so the main window can
     // forget it. Set before start(); the worker only hands the items over.

@@ -96,14 +96,26 @@ TEST_F(BrowseTest, ReleaseWorkerReleasesBehindTheBusyWindow) {
     TFreeMemThread worker(&folderTree, &window, nullptr);
     LoadThirtyOneFolders(db.get(), folderTree, rootNode, *root, worker);
     const int live = TDirectoryList::LiveCount();
+    // What went is handed to the main thread, never touched by the worker.
+    TReleasedItems gone;
     int told = 0;
-    worker.OnReleasing = [&](CheckNode *) { ++told; };
+    bool onMainThread = true;
+    worker.OnReleased = [&](const TReleasedItems &items) {
+        ++told;
+        onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        gone.nodes += items.nodes;
+        gone.records += items.records;
+    };
 
     worker.start();
     EXPECT_TRUE(WaitUntil([&] { return worker.Recent().Count() == 10; }, 10000));
     EXPECT_TRUE(WaitUntil([&] { return window.host.Current() && !window.host.Current()->InModalPhase(); }, 5000));
     worker.Stop();
-    EXPECT_EQ(told, 21);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 1) << "one pass";
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(gone.records.size(), 21);
+    EXPECT_EQ(gone.nodes.size(), 21);
     EXPECT_EQ(TDirectoryList::LiveCount(), live - 21);
     EXPECT_EQ(worker.Limit(), 30);
     EXPECT_FALSE(folderTree.IsUpdating());
