@@ -65,7 +65,6 @@ public:
     int SortColumn() const { return m_sort.SortColumn(); }
     bool SortAscending() const { return m_sort.Ascending(); }
 
-    ImageList il_SystemImList{QSize(16, 16)};
     ImageList il_NavigationImList{QSize(24, 24)};
     std::unique_ptr<ImageList> il_IconsImList;
 
@@ -78,7 +77,6 @@ private:
     void RestoreLayout();
     void ApplyLayout(const StoredLayout &stored);
     void ArrangeInfoLabels();
-    void InitSystemImages();
     void InitTrees();
     void InitCaptions();
     void InitHints();
@@ -100,7 +98,6 @@ private:
     QString tv_FilesTreeGetText(CheckNode *node, int column) const;
     int tv_FolderTreeGetImageIndex(CheckNode *node);
     int tv_FilesTreeGetImageIndex(CheckNode *node, int column);
-    int tv_FilesTreeCompareNodes(CheckNode *node1, CheckNode *node2, int column) const;
     void tv_FilesTreeHeaderClick(int column, Qt::MouseButton button);
     void tv_FolderTreeAfterItemPaint(class CheckTreeView *view, QPainter &painter, const QRect &itemRect,
                                      CheckNode *node);
@@ -179,6 +176,8 @@ private:
     void ForgetReleased(const struct TReleasedItems &gone);
     void UpdateNavigationButtons();
     void FocusHistoryNode(CheckNode *node);
+    // Focuses the node Prev or Next found (none: nothing to go to).
+    void GoToHistoryNode(CheckNode *node);
     void RevealAndSelect(CheckNode *node);
     void RepaintTrees();
     std::shared_ptr<class TNavigationHistory> m_history;

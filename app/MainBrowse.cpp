@@ -113,10 +113,6 @@ int TMainForm::tv_FilesTreeGetImageIndex(CheckNode *node, int column) {
     return NodeImageIndex(RecordOfNode(m_filesTree, node), column, *il_IconsImList);
 }
 
-int TMainForm::tv_FilesTreeCompareNodes(CheckNode *node1, CheckNode *node2, int column) const {
-    return CompareRecords(RecordOfNode(m_filesTree, node1), RecordOfNode(m_filesTree, node2), column);
-}
-
 void TMainForm::tv_FilesTreeHeaderClick(int column, Qt::MouseButton button) {
     m_sort.HeaderClick(column, button, m_filesTree, tv_FilesTree);
 }

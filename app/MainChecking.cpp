@@ -2,6 +2,7 @@
 // storing them, keeping the other tree in step, and the select-all row of a
 // search page.
 #include "app/Main.h"
+#include "app/Quietly.h"
 #include "platform/CheckTreeGuards.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
@@ -15,16 +16,6 @@
 #include <QScopeGuard>
 #include <QThread>
 
-namespace {
-
-template <class F> void Quietly(F &&body) noexcept {
-    try {
-        body();
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 void TMainForm::AttachFolderTreeHandlers() {
     if (!m_folderTree.OnChecking) {

@@ -53,7 +53,7 @@ void TMainForm::tb_ExportBaseClick() {
     TWaitForm *busy = nullptr;
     try {
         busy = GetWaitForm(Lang::WaitExport);
-        RunJob(busy, new BuildReportThread(busy, exportPath, m_reportPath, this, outcome));
+        RunJob(busy, new BuildReportThread(busy, exportPath, m_reportPath, outcome));
         busy->RequestClose();
     } catch (...) {
         if (busy)

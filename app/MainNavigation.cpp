@@ -3,6 +3,7 @@
 // information panel and of the check boxes of both trees.
 #include "app/EditKeys.h"
 #include "app/Main.h"
+#include "app/Quietly.h"
 #include "app/NavigationHistory.h"
 #include "browse/uDirectoryList.h"
 #include "browse/utFreeMemThread.h"
@@ -22,13 +23,6 @@
 namespace {
 
 // Nothing of navigation or comment editing shows a message.
-template <class F> void Quietly(F &&body) noexcept {
-    try {
-        body();
-    } catch (...) {
-    }
-}
-
 // A filter that hands the events of one object to a function.
 class EventHook : public QObject {
 public:
@@ -200,25 +194,19 @@ void TMainForm::FocusHistoryNode(CheckNode *node) {
 void TMainForm::tb_PrevClick() {
     SyncNavigationHistory();
     const TNavigationHistory::Entry *entry = m_history->Back(EntryAliveIn(m_folderTree));
-    if (!entry) {
-        tb_Prev->setEnabled(false);
-        return;
-    }
-    FocusHistoryNode(entry->node);
-    tb_Next->setEnabled(true);
-    tb_Prev->setEnabled(m_history->HasPrevious());
+    GoToHistoryNode(entry ? entry->node : nullptr);
 }
 
 void TMainForm::tb_NextClick() {
     SyncNavigationHistory();
     const TNavigationHistory::Entry *entry = m_history->Forward(EntryAliveIn(m_folderTree));
-    if (!entry) {
-        tb_Next->setEnabled(false);
-        return;
-    }
-    FocusHistoryNode(entry->node);
-    tb_Prev->setEnabled(true);
-    tb_Next->setEnabled(m_history->HasNext());
+    GoToHistoryNode(entry ? entry->node : nullptr);
+}
+
+void TMainForm::GoToHistoryNode(CheckNode *node) {
+    if (node)
+        FocusHistoryNode(node);
+    UpdateNavigationButtons();
 }
 
 void TMainForm::tb_UpClick() {

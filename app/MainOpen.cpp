@@ -45,7 +45,6 @@ void TMainForm::tb_OpenBaseClick() {
         CloseReport();
         il_IconsImList = std::make_unique<ImageList>(QSize(16, 16));
         ArrangeInfoLabels();
-        InitSystemImages();
         InitTrees();
         // The remembered path becomes the open one; it was written just now.
         const QString remembered = ReadBaseName();

@@ -84,7 +84,6 @@ void TMainForm::StartUp(const QString &reportArgument) {
     }
     RunGuarded([&] {
         ArrangeInfoLabels();
-        InitSystemImages();
         InitTrees();
         InitCaptions();
         InitHints();
@@ -148,11 +147,6 @@ void TMainForm::ArrangeInfoLabels() {
     lbl_Shown->adjustSize();
     lbl_FoundedCount->move(lbl_Founded->x() + lbl_Founded->width() + 1, lbl_Founded->y());
     lbl_ShownCount->move(lbl_Shown->x() + lbl_Shown->width() + 1, lbl_Shown->y());
-}
-
-void TMainForm::InitSystemImages() {
-    // The icon theme stands in for the system's small icons; nothing to attach.
-    il_SystemImList.Clear();
 }
 
 void TMainForm::InitTrees() {

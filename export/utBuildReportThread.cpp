@@ -6,9 +6,9 @@
 #include <exception>
 
 BuildReportThread::BuildReportThread(TWaitForm *busy, const QString &exportPath, const QString &reportPath,
-                                     QObject *mainWindow, std::shared_ptr<ExportOutcome> outcome)
+                                     std::shared_ptr<ExportOutcome> outcome)
     : WorkerThread(busy), m_exportPath(exportPath), m_reportPath(reportPath),
-      m_mainWindow(mainWindow), m_outcome(outcome ? std::move(outcome) : std::make_shared<ExportOutcome>()) {}
+      m_outcome(outcome ? std::move(outcome) : std::make_shared<ExportOutcome>()) {}
 
 void BuildReportThread::Execute() {
     try {

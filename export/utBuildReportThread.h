@@ -19,7 +19,7 @@ class BuildReportThread : public WorkerThread {
     Q_OBJECT
 public:
     // Created suspended; frees itself once it has run.
-    BuildReportThread(TWaitForm *busy, const QString &exportPath, const QString &reportPath, QObject *mainWindow,
+    BuildReportThread(TWaitForm *busy, const QString &exportPath, const QString &reportPath,
                       std::shared_ptr<ExportOutcome> outcome = {});
 
 protected:
@@ -28,6 +28,5 @@ protected:
 private:
     QString m_exportPath;
     QString m_reportPath;
-    QObject *m_mainWindow;
     std::shared_ptr<ExportOutcome> m_outcome;
 };
