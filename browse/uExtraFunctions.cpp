@@ -13,6 +13,9 @@ QString FileListText(const TDirectoryList *record, int column) {
     static const QString error = QStringLiteral("Error");
     if (!record)
         return error;
+    // The select-all row heads a page: it has a name and nothing else.
+    if (record->id == kSelectAllId && column != 0)
+        return QString();
     try {
         switch (column) {
         case 0: return record->name;

@@ -3,6 +3,7 @@
 #include "platform/ImageList.h"
 
 #include <QIcon>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QPainter>
@@ -104,6 +105,13 @@ int IconOfExtension(const QString &extension, ImageList &itemImages) {
     return SharedIconCache().IconOfExtension(extension, itemImages);
 }
 
+QString FallbackTypeName(const QString &extension, const QLocale &locale) {
+    // As the system names a type it does not know, in the user's language.
+    if (locale.language() == QLocale::Russian)
+        return extension.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл «%1»").arg(extension);
+    return extension.isEmpty() ? QStringLiteral("file") : extension + QStringLiteral(" file");
+}
+
 QString TypeNameOf(const QString &extension) {
     // Asked for every visible cell on every paint and by every comparison
     // of a Type sort: remember the answers.
@@ -122,7 +130,7 @@ QString TypeNameOf(const QString &extension) {
         name = types.first().comment();
     if (name.isEmpty()) {
         const bool dotted = extension.startsWith(u'.') && extension.size() > 1;
-        name = dotted ? extension.mid(1).toUpper() + QStringLiteral(" file") : QStringLiteral("file");
+        name = FallbackTypeName(dotted ? extension.mid(1).toUpper() : QString(), QLocale());
     }
     QMutexLocker lock(&mutex);
     names.insert(key, name);

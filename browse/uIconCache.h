@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class ImageList;
+class QLocale;
 
 // The two fixed entries of every icon cache.
 constexpr int kDriveImage = 0;
@@ -40,3 +41,7 @@ QPixmap BuiltInPicture(const QString &name, int size = 16);
 // The MIME type's comment for files with that extension; "file" when no
 // type is known (an ".xyz" extension gives "XYZ file").
 QString TypeNameOf(const QString &extension);
+
+// The type name of an extension (without its dot, upper case; empty: none)
+// that the system does not know, in the language of locale.
+QString FallbackTypeName(const QString &extension, const QLocale &locale);

@@ -130,7 +130,10 @@ TMessageForm::TMessageForm(QWidget *owner, const QString &text, MsgDlgKind kind,
         if (buttons & (1u << i))
             ++count;
     const int rowWidth = count * buttonWidth + qMax(0, count - 1) * buttonSpacing;
-    const int clientWidth = qMax(textLeft - hMargin + textWidth, rowWidth) + 2 * hMargin;
+    // Wide enough for the title bar to show the whole caption beside the
+    // window manager's icon and buttons.
+    const int titleWidth = QFontMetrics(QApplication::font()).horizontalAdvance(windowTitle()) + 12 * cx + 96;
+    const int clientWidth = qMax(qMax(textLeft - hMargin + textWidth, rowWidth) + 2 * hMargin, titleWidth);
     const int clientHeight = blockHeight + buttonHeight + vSpacing + 2 * vMargin;
     setFixedSize(clientWidth, clientHeight);
 
