@@ -4,6 +4,12 @@
 // as the error dialog instead of ending the program.
 #include <QApplication>
 
+class QLocale;
+
+// Installs Qt's own translations for locale on app; false when Qt ships
+// none for its language.
+bool LoadQtTranslations(QCoreApplication *app, const QLocale &locale);
+
 class KilnApplication : public QApplication {
 public:
     KilnApplication(int &argc, char **argv);

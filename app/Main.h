@@ -213,6 +213,18 @@ private:
         void operator()(struct TSearchSession *session) const;
     };
     std::unique_ptr<struct TSearchSession, TSearchSessionDeleter> m_search;
+    // Search results: where each lies, the way from one to its folder, and
+    // the word when a search found nothing.
+public:
+    // The folders above the item with this id, from the top level down.
+    QString ItemFolderPath(qint64 id) const;
+    // Focuses the folder that holds the item (intoFolder: the folder the item
+    // is) and selects the item in the file list.
+    void GoToSearchResult(qint64 id, bool intoFolder);
+private:
+    void WireSearchResults();
+    void ShowFolderContents(CheckNode *folder);
+    void ShowSearchOutcome();
 
     // Save and export.
 public:

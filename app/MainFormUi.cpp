@@ -24,6 +24,7 @@ DeletedMarkPanel::DeletedMarkPanel(QWidget *parent) : QLabel(parent) {}
 
 void DeletedMarkPanel::SetMark(bool deleted) {
     m_deleted = deleted;
+    setToolTip(deleted ? Lang::DeletedMarkHint : QString());
     repaint();
 }
 
@@ -161,6 +162,12 @@ void BuildPanes(TMainFormUi &ui) {
     ui.tv_FilesTree->SetFullRowSelect(true);
     ui.tv_FilesTree->setContextMenuPolicy(Qt::CustomContextMenu);
     viewLayout->addWidget(ui.tv_FilesTree, 1);
+    // Inside the list, where the results would be.
+    ui.lbl_NothingFound = Make<QLabel>("lbl_NothingFound", ui.tv_FilesTree->viewport());
+    ui.lbl_NothingFound->setText(Lang::NothingFound);
+    ui.lbl_NothingFound->move(8, 6);
+    ui.lbl_NothingFound->adjustSize();
+    ui.lbl_NothingFound->hide();
     BuildResultBar(ui);
     viewLayout->addWidget(ui.gb_MoreResults);
 
@@ -180,6 +187,13 @@ void BuildInformationTab(TMainFormUi &ui) {
     ui.lbl_sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui.lbl_KByte = Make<QLabel>("lbl_KByte", ui.ts_Information);
     ui.lbl_KByte->move(560, 8);
+    // No size row before an item is in focus.
+    for (QLabel *l : {ui.lbl_TxtSize, ui.lbl_sizeLabel, ui.lbl_KByte})
+        l->hide();
+    ui.lbl_FolderPath = Make<QLabel>("lbl_FolderPath", ui.ts_Information);
+    ui.lbl_FolderPath->setGeometry(392, 32, 560, 40);
+    ui.lbl_FolderPath->setWordWrap(true);
+    ui.lbl_FolderPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 QLabel *AboutLabel(const char *name, QWidget *page, int x, int y) {
@@ -241,6 +255,7 @@ void BuildStatusBar(QMainWindow *window, TMainFormUi &ui) {
     ui.mainProgressBar->setFixedWidth(200);
     ui.mainProgressBar->setTextVisible(false);
     ui.sb_InfoStatusBar->addPermanentWidget(ui.mainProgressBar);
+    ui.mainProgressBar->hide(); // nothing runs yet
 }
 
 void BuildPopupMenu(QMainWindow *window, TMainFormUi &ui) {

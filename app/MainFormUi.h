@@ -65,6 +65,7 @@ struct TMainFormUi {
     QLabel *lbl_Shown = nullptr;
     QLabel *lbl_ShownCount = nullptr;
     QPushButton *btn_MoreResults = nullptr;
+    QLabel *lbl_NothingFound = nullptr; // over the file list when a search found nothing
 
     QSplitter *Splitter1 = nullptr;
     QWidget *gb_InfoGroupBox = nullptr;
@@ -76,6 +77,7 @@ struct TMainFormUi {
     QLabel *lbl_TxtSize = nullptr;
     QLabel *lbl_sizeLabel = nullptr;
     QLabel *lbl_KByte = nullptr;
+    QLabel *lbl_FolderPath = nullptr; // the folders above the item in focus
     QLabel *lbl_Prod = nullptr;
     QLabel *lbl_ProdInfo = nullptr;
     QLabel *lbl_Ver = nullptr;

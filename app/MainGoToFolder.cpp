@@ -1,9 +1,9 @@
 // "Перейти к папке": from a search result to the folder that holds it,
-// loading every level of the folder tree on the way.
+// loading every level of the folder tree on the way (MainSearchResults.cpp),
+// with the result selected in the folder's contents.
 #include "app/Main.h"
 #include "app/SearchSession.h"
 #include "browse/uDirectoryList.h"
-#include "marks/uMarkPropagation.h"
 #include "platform/CheckTreeView.h"
 
 #include <QMouseEvent>
@@ -44,36 +44,6 @@ void TMainForm::mi_GoToFolderClick() {
     const TDirectoryList *result = RecordOfNode(m_filesTree, tv_FilesTree->NodeAt(*m_search->pressPoint));
     if (!result)
         return;
-    TInt64List path;
-    CollectAncestorPath(m_db.get(), path, result->id);
-
-    CheckNode *current = m_folderTree.FirstChild(nullptr);
-    for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        TDirectoryList *currentRecord = RecordOfNode(m_folderTree, current);
-        if (!currentRecord)
-            return;
-        CheckNode *next = nullptr;
-        for (const auto &child : currentRecord->Children()) {
-            if (child->id == path.at(i)) {
-                next = child->folderNode;
-                break;
-            }
-        }
-        if (!next)
-            return; // not among the loaded children: the focus stays
-        current = next;
-        bool allowed = true;
-        tv_FolderTreeExpanding(current, allowed);
-    }
-
-    CheckNode *folder = m_folderTree.Parent(current);
-    if (!folder)
-        return;
-    // Open the way down to the folder so that it can be seen.
-    for (CheckNode *n = m_folderTree.Parent(folder); n; n = m_folderTree.Parent(n))
-        m_folderTree.SetExpanded(n, true);
-    m_folderTree.SetFocused(folder);
-    m_folderTree.ClearSelection();
-    m_folderTree.SetSelected(folder, true);
-    tv_FolderTree->ScrollIntoView(folder);
+    // The page goes when the folder fills the list: only the id is kept.
+    GoToSearchResult(result->id, false);
 }

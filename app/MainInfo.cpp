@@ -10,6 +10,12 @@
 void TMainForm::ShowItemSize(TDirectoryList *record) {
     if (!record)
         return;
+    // The size row and the folder line appear with the first item in focus;
+    // the select-all row and the report root lie in no folder.
+    for (QLabel *l : {lbl_TxtSize, lbl_sizeLabel, lbl_KByte})
+        l->show();
+    const bool placed = record->id != kSelectAllId && record->id != -1;
+    lbl_FolderPath->setText(placed ? Lang::FolderPath + ItemFolderPath(record->id) : QString());
     lbl_sizeLabel->setText(record->PropertyText(lbl_sizeLabel->objectName(), QStringLiteral("lbl_"),
                                                 QStringLiteral("Label")));
     if (record->isFolder)

@@ -58,6 +58,7 @@ void TMainForm::WireSearch() {
             allowed = false;
     };
     WireGoToFolder();
+    WireSearchResults();
 }
 
 bool TMainForm::FilesTreeShowsPage() const {
@@ -136,6 +137,8 @@ void TMainForm::mi_MoreResultsClick() {
             // page of ticked and unticked results needs the flags.
             if (m_tickedResult && m_untickedResult)
                 m_filesTree.SetCheckStateDirect(selectAll, CheckState::PartlyTicked);
+            // An empty page says so instead of showing a lone select-all row.
+            m_filesTree.SetHidden(selectAll, !m_filesTree.FirstChild(selectAll));
         });
         busy->RequestClose();
     }
@@ -145,6 +148,7 @@ void TMainForm::mi_MoreResultsClick() {
     lbl_ShownCount->adjustSize();
     if (!mi_MoreResults->isEnabled())
         m_search->statement.reset();
+    ShowSearchOutcome();
 }
 
 void TMainForm::tb_FullSearchClick() {

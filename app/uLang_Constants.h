@@ -9,6 +9,10 @@ namespace Lang {
 inline const QString AppTitle = QStringLiteral("Kiln Viewer");
 inline const QString TxtSize = QStringLiteral("Размер: ");
 inline const QString KByte = QStringLiteral(" KB");
+// Search results and the status bar.
+inline const QString NothingFound = QStringLiteral("Ничего не найдено");
+inline const QString FolderPath = QStringLiteral("Папка: ");
+inline const QString DeletedMarkHint = QStringLiteral("Объект удален");
 inline const QString Founded = QStringLiteral("Найдено: ");
 inline const QString Shown = QStringLiteral("Показано: ");
 inline const QString MoreResultsButton = QStringLiteral("Еще результаты...");

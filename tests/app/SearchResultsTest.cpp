@@ -1,0 +1,187 @@
+// Search results a user can tell apart and leave: the word when nothing was
+// found, each result's folder, going to a result's folder with the result
+// selected, a double click on a folder result, and a click on the focused
+// folder that brings its contents back.
+#include "AppTestSupport.h"
+
+#include "app/Main.h"
+#include "browse/uDirectoryList.h"
+#include "platform/CheckTreeView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+namespace {
+
+// a (2) / b (3) / c (4) holding "Дети" (5) and "x.txt" (8); "дети" (6) at
+// the top; a folder "ДЕТИ" (7) inside a.
+QList<FixtureRow> Rows() {
+    return {
+        {2, -1, true, QStringLiteral("a"), 0},          {3, 2, true, QStringLiteral("b"), 0},
+        {4, 3, true, QStringLiteral("c"), 0},           {5, 4, false, QStringLiteral("Дети"), 10},
+        {8, 4, false, QStringLiteral("x.txt"), 10},     {6, -1, false, QStringLiteral("дети"), 20},
+        {7, 2, true, QStringLiteral("ДЕТИ"), 0},        {9, 7, false, QStringLiteral("inside.doc"), 1},
+    };
+}
+
+class SearchResults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSettings();
+        m_path = FreshPath(QStringLiteral("results.veskrep"));
+        WriteSqlReport(m_path, Rows());
+        m_window = std::make_unique<TMainForm>(m_path);
+        ASSERT_TRUE(WaitFor([&] { return m_window->ReportRoot() != nullptr; }));
+        m_window->show();
+        ASSERT_TRUE(WaitFor([&] { return m_window->isVisible(); }));
+    }
+    void TearDown() override { m_window.reset(); }
+
+    void FastSearch(const QString &text) {
+        m_window->edit_Search->setText(text);
+        m_window->tb_FastSearchClick();
+    }
+    CheckNode *SelectAllNode() { return m_window->FilesTree().FirstChild(nullptr); }
+    CheckNode *ResultNode(qint64 id) {
+        CheckTree &files = m_window->FilesTree();
+        for (CheckNode *n = files.FirstChild(SelectAllNode()); n; n = files.NextSibling(n))
+            if (RecordOfNode(files, n)->id == id)
+                return n;
+        return nullptr;
+    }
+    qint64 FocusedId(CheckTree &tree) {
+        const TDirectoryList *r = RecordOfNode(tree, tree.Focused());
+        return r ? r->id : 0;
+    }
+    QStringList FileListNames() {
+        QStringList names;
+        CheckTree &files = m_window->FilesTree();
+        for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
+            names << RecordOfNode(files, n)->name;
+        names.sort();
+        return names;
+    }
+    void SendMouse(CheckTreeView *view, QEvent::Type type, const QPoint &pos, Qt::MouseButton button) {
+        QMouseEvent e(type, pos, view->viewport()->mapToGlobal(pos), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &e);
+    }
+    QPoint NamePoint(CheckTreeView *view, CheckNode *node) {
+        view->ScrollIntoView(node);
+        const QRect box = view->CheckBoxRect(node);
+        return QPoint(box.right() + 24, box.center().y());
+    }
+    QString Path(std::initializer_list<const char *> folders) {
+        QStringList names{m_window->ReportRoot()->name};
+        for (const char *f : folders)
+            names << QString::fromUtf8(f);
+        return names.join(QDir::separator());
+    }
+
+    QString m_path;
+    std::unique_ptr<TMainForm> m_window;
+};
+
+TEST_F(SearchResults, AnEmptyPageSaysNothingWasFound) {
+    FastSearch(QStringLiteral("nothing*"));
+    EXPECT_TRUE(m_window->lbl_NothingFound->isVisibleTo(m_window->tv_FilesTree));
+    EXPECT_EQ(m_window->lbl_NothingFound->text(), QStringLiteral("Ничего не найдено"));
+    ASSERT_NE(SelectAllNode(), nullptr);
+    EXPECT_TRUE(m_window->FilesTree().IsHidden(SelectAllNode())) << "no lone select-all row";
+    EXPECT_EQ(m_window->lbl_ShownCount->text(), QStringLiteral("0 - 0"));
+
+    FastSearch(QStringLiteral("ДЕТИ*"));
+    EXPECT_FALSE(m_window->lbl_NothingFound->isVisibleTo(m_window->tv_FilesTree));
+    EXPECT_FALSE(m_window->FilesTree().IsHidden(SelectAllNode()));
+    EXPECT_EQ(m_window->FilesTree().ChildCount(SelectAllNode()), 3) << "every letter case";
+}
+
+TEST_F(SearchResults, EachResultShowsItsFolder) {
+    FastSearch(QStringLiteral("дети"));
+    ASSERT_NE(ResultNode(5), nullptr);
+    EXPECT_EQ(m_window->ItemFolderPath(5), Path({"a", "b", "c"}));
+    EXPECT_EQ(m_window->ItemFolderPath(6), Path({}));
+
+    // In the information panel when focused, and as the row's tool tip.
+    m_window->FilesTree().SetFocused(ResultNode(5));
+    EXPECT_EQ(m_window->lbl_FolderPath->text(), QStringLiteral("Папка: ") + Path({"a", "b", "c"}));
+    CheckTreeView *view = m_window->tv_FilesTree;
+    const QPoint pos = NamePoint(view, ResultNode(5));
+    QHelpEvent help(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(view->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), Path({"a", "b", "c"}));
+    QToolTip::hideText();
+}
+
+TEST_F(SearchResults, GoToFolderSelectsTheResultInItsFolder) {
+    FastSearch(QStringLiteral("x.txt"));
+    CheckTreeView *view = m_window->tv_FilesTree;
+    const QPoint pos = NamePoint(view, ResultNode(8));
+    SendMouse(view, QEvent::MouseButtonPress, pos, Qt::RightButton);
+    SendMouse(view, QEvent::MouseButtonRelease, pos, Qt::RightButton);
+    m_window->mi_GoToFolderClick();
+
+    EXPECT_EQ(FocusedId(m_window->FolderTree()), 4);
+    EXPECT_FALSE(m_window->SearchMode());
+    EXPECT_EQ(FileListNames(), (QStringList{QStringLiteral("x.txt"), QStringLiteral("Дети")}));
+    CheckTree &files = m_window->FilesTree();
+    ASSERT_EQ(FocusedId(files), 8) << "the found item, not the first of the folder";
+    EXPECT_TRUE(files.IsSelected(files.Focused()));
+    EXPECT_TRUE(view->viewport()->rect().intersects(view->NodeRect(files.Focused())));
+}
+
+TEST_F(SearchResults, DoubleClickOnAFolderResultGoesIntoIt) {
+    FastSearch(QStringLiteral("дети*"));
+    CheckTreeView *view = m_window->tv_FilesTree;
+
+    // A file result stays where it is.
+    SendMouse(view, QEvent::MouseButtonDblClick, NamePoint(view, ResultNode(5)), Qt::LeftButton);
+    EXPECT_TRUE(m_window->SearchMode());
+
+    SendMouse(view, QEvent::MouseButtonDblClick, NamePoint(view, ResultNode(7)), Qt::LeftButton);
+    EXPECT_FALSE(m_window->SearchMode());
+    EXPECT_EQ(FocusedId(m_window->FolderTree()), 7);
+    EXPECT_EQ(FileListNames(), QStringList{QStringLiteral("inside.doc")});
+}
+
+TEST_F(SearchResults, ClickOnTheFocusedFolderBringsItsContentsBack) {
+    CheckTree &folders = m_window->FolderTree();
+    CheckNode *a = nullptr;
+    for (CheckNode *n = folders.FirstChild(folders.FirstChild(nullptr)); n; n = folders.NextSibling(n))
+        if (RecordOfNode(folders, n)->id == 2)
+            a = n;
+    ASSERT_NE(a, nullptr);
+    ClickItem(m_window->tv_FolderTree, a);
+    ASSERT_EQ(FocusedId(folders), 2);
+    const QStringList contents = FileListNames();
+    ASSERT_EQ(contents, (QStringList{QStringLiteral("b"), QStringLiteral("ДЕТИ")}));
+
+    FastSearch(QStringLiteral("nothing"));
+    ASSERT_TRUE(m_window->SearchMode());
+    ClickItem(m_window->tv_FolderTree, a);
+    EXPECT_FALSE(m_window->SearchMode());
+    EXPECT_EQ(FileListNames(), contents);
+    EXPECT_FALSE(m_window->lbl_NothingFound->isVisibleTo(m_window->tv_FilesTree));
+}
+
+TEST(MainWindowLook, NothingShownBeforeItIsNeeded) {
+    ClearSettings();
+    TMainForm window{QString()};
+    for (QLabel *l : {window.lbl_TxtSize, window.lbl_sizeLabel, window.lbl_KByte})
+        EXPECT_FALSE(l->isVisibleTo(window.ts_Information)) << l->objectName().toStdString();
+    EXPECT_FALSE(window.mainProgressBar->isVisibleTo(&window));
+
+    window.sb_Panel0->SetMark(true);
+    EXPECT_EQ(window.sb_Panel0->toolTip(), QStringLiteral("Объект удален"));
+    window.sb_Panel0->SetMark(false);
+    EXPECT_TRUE(window.sb_Panel0->toolTip().isEmpty());
+}
+
+} // namespace
