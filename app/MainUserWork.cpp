@@ -110,6 +110,8 @@ void TMainForm::SetReadOnly(const QString &reason) {
         ExecStatements(db, "PRAGMA query_only = 1;");
     } catch (...) {
     }
+    // Nothing of this window waits to be saved; the export may still read.
+    SetSaveHandler(db, [] {});
     WriteStatusLabel()->setText(ReadOnlyText());
     WriteStatusLabel()->setToolTip(ReadOnlyText());
     mem_Comments->setReadOnly(true);

@@ -42,13 +42,17 @@ ChildReport RunAndKill(const QString &report, const QString &log, unsigned seed,
         ::_exit(127);
     }
     ::close(out[1]);
+    // The kill moment counts from the first operation, however slowly a
+    // loaded machine starts the child.
+    QByteArray said;
+    char buffer[4096];
+    ssize_t n;
+    while (!said.contains('\n') && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, n);
     ::usleep(static_cast<useconds_t>(delayMs) * 1000);
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    QByteArray said;
-    char buffer[4096];
-    ssize_t n;
     while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
         said.append(buffer, n);
     ::close(out[0]);
