@@ -6,6 +6,7 @@
 #include "platform/CheckTreeGuards.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
+#include "browse/uShownMarks.h"
 #include "marks/uMarkPropagation.h"
 #include "marks/utCheckingThread.h"
 #include "app/AppDialogs.h"
@@ -74,9 +75,13 @@ void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, boo
     }
     m_gesture.Disarm();
     m_gesture.RequestRefill();
-    // Search results inside the folder show its new mark at once.
+    // Search results inside the folder show its new mark at once; so do the
+    // rows of the file list, unless the focused folder is refilled anyway.
     if (m_searchMode)
         RefreshPageMarks(nullptr);
+    else if (const TDirectoryList *shown = RecordOfNode(m_folderTree, m_folderTree.Focused());
+             shown && !m_folderTree.IsInSubtree(m_folderTree.Focused(), node))
+        RefreshLoadedBelow(m_db.get(), m_filesTree, nullptr, PassedOnMark(m_db.get(), shown->id));
 }
 
 void TMainForm::tv_FolderTreeChecked(CheckNode *node) {

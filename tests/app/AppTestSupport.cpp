@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/KilnApplication.h"
+#include "platform/CheckTreeView.h"
 #include "platform/ufWaitForm.h"
 #include "report/SqliteHandles.h"
 #include "report/ExecStatements.h"
@@ -9,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -150,4 +152,36 @@ void ClearSettings() {
     QSettings settings(QStringLiteral("Veskworks"), QStringLiteral("KilnViewer"));
     settings.clear();
     settings.sync();
+}
+
+namespace {
+
+void LeftClickAt(CheckTreeView *view, const QPoint &p) {
+    const QPointF global = view->viewport()->mapToGlobal(QPointF(p));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &release);
+}
+
+} // namespace
+
+void ClickCheckBox(CheckTreeView *view, CheckNode *node) {
+    ASSERT_TRUE(WaitFor([&] { return !view->IsFrozen(); }));
+    view->ScrollIntoView(node);
+    const QRect box = view->CheckBoxRect(node);
+    ASSERT_FALSE(box.isEmpty()) << "node not shown";
+    LeftClickAt(view, box.center());
+    ASSERT_TRUE(WaitFor([&] { return !view->IsFrozen(); }));
+}
+
+void ClickItem(CheckTreeView *view, CheckNode *node) {
+    ASSERT_TRUE(WaitFor([&] { return !view->IsFrozen(); }));
+    view->ScrollIntoView(node);
+    const QRect box = view->CheckBoxRect(node);
+    ASSERT_FALSE(box.isEmpty()) << "node not shown";
+    // Past the check box and the image, on the name.
+    LeftClickAt(view, QPoint(box.right() + 24, box.center().y()));
+    ASSERT_TRUE(WaitFor([&] { return !view->IsFrozen(); }));
 }

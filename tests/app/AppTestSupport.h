@@ -11,6 +11,8 @@
 #include <functional>
 
 class TMainForm;
+class CheckTreeView;
+struct CheckNode;
 
 // The temporary folder of this test run.
 QString TestDir();
@@ -62,3 +64,10 @@ bool WaitFor(const std::function<bool()> &pred, int timeoutMs = 10000);
 
 // Removes the settings so that a test starts without a stored layout or path.
 void ClearSettings();
+
+// A left click on the node's check box, as the user makes it; the node is
+// scrolled into view first and the view is waited for before and after.
+void ClickCheckBox(CheckTreeView *view, CheckNode *node);
+// A left click on the node's name (beside its check box and image): the
+// user's way to focus it.
+void ClickItem(CheckTreeView *view, CheckNode *node);
