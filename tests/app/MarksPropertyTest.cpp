@@ -84,7 +84,8 @@ Tree RandomTree(std::mt19937 &random, int folders, int files) {
 QList<FixtureRow> RowsOf(const Tree &tree) {
     QList<FixtureRow> rows;
     for (qint64 id : tree.items)
-        rows.append({id, tree.parent.value(id), tree.IsFolder(id), tree.name.value(id), tree.IsFolder(id) ? 0 : 10 + id});
+        rows.append({id, tree.parent.value(id), tree.IsFolder(id), tree.name.value(id),
+                     tree.IsFolder(id) ? 0 : 10 + id});
     return rows;
 }
 
@@ -260,7 +261,8 @@ protected:
         EXPECT_EQ(StoredComment(id), text) << "the comment was not stored";
     }
     std::optional<QString> StoredComment(qint64 id) {
-        SqliteStatement st = Prepare(w->MainConnection(), "SELECT comment FROM check_and_comment_map WHERE fileID = ?;");
+        SqliteStatement st =
+            Prepare(w->MainConnection(), "SELECT comment FROM check_and_comment_map WHERE fileID = ?;");
         sqlite3_bind_int64(st.get(), 1, id);
         if (sqlite3_step(st.get()) != SQLITE_ROW)
             return std::nullopt;
@@ -511,7 +513,7 @@ protected:
     // The shortest sequence found by leaving steps out that still fails the
     // same way, within a bounded number of replays.
     std::vector<Op> Shrink(std::vector<Op> ops, Failure &failure) {
-        int budget = 200;
+        int budget = 120;
         std::vector<Op> done;
         for (size_t chunk = std::max<size_t>(ops.size() / 2, 1); chunk >= 1 && budget > 0; chunk /= 2) {
             for (size_t start = 0; start < ops.size() && budget > 0;) {
