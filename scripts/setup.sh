@@ -13,6 +13,7 @@ packages=(
   shared-mime-info adwaita-icon-theme hicolor-icon-theme desktop-file-utils
   fonts-noto-color-emoji
   xvfb xauth
+  python3
   clang libclang-rt-14-dev
 )
 missing=()

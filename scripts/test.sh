@@ -16,3 +16,15 @@ fuzz/run.sh 20
 cmake -S . -B build-asan -DKILN_ASAN=ON -DKILN_BENCH=OFF >/dev/null
 cmake --build build-asan --target kiln_platform_stress_tests -j"$(nproc)"
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen build-asan/tests/platform_stress/kiln_platform_stress_tests
+
+# The workers under ThreadSanitizer: the select-all, loader, release and
+# busy-window suites. Debian's Qt is not instrumented, so what happens inside
+# Qt itself is suppressed (tests/sanitizers/tsan.supp) or passed over by
+# tsan_races.py; a race whose access is in the viewer's own code fails.
+cmake -S . -B build-tsan -DKILN_TSAN=ON -DKILN_BENCH=OFF >/dev/null
+tsan_suites=(marks/kiln_marks_tests browse/kiln_browse_tests shell/kiln_shell_tests)
+cmake --build build-tsan -j"$(nproc)" --target "${tsan_suites[@]##*/}"
+for suite in "${tsan_suites[@]}"; do
+  TSAN_OPTIONS="halt_on_error=0 exitcode=0 suppressions=$PWD/tests/sanitizers/tsan.supp" QT_QPA_PLATFORM=offscreen \
+    "build-tsan/tests/$suite" 2>&1 | python3 tests/sanitizers/tsan_races.py
+done

@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""Reads ThreadSanitizer's output and fails on races of the viewer's own code.
+
+Debian's Qt is not instrumented: an access that Qt makes (its event queue,
+its thread pool) races with nothing TSan can see. A report counts when the
+first frame outside the sanitizer runtime, in either access, is the viewer's
+own code; reports whose racing accesses are both inside Qt are listed and
+passed over.
+"""
+import re
+import sys
+
+OWN = re.compile(r"/(app|browse|marks|platform|report|search|export|tests|tools)/[^ ]+\.(cpp|h):\d+")
+
+
+def first_frame(stack):
+    for line in stack:
+        line = line.strip()
+        if not line.startswith("#") or "libtsan.so" in line or "libsanitizer" in line:
+            continue
+        return line
+    return ""
+
+
+def main():
+    text = sys.stdin.read()
+    sys.stdout.write(text)
+    reports = text.split("WARNING: ThreadSanitizer:")[1:]
+    own = 0
+    for report in reports:
+        sections = report.split("\n\n")
+        access_stacks = [s.splitlines() for s in sections[:2]]
+        tops = [first_frame(stack) for stack in access_stacks]
+        if any(OWN.search(top) for top in tops):
+            own += 1
+    print(f"tsan: {len(reports)} report(s), {own} in the viewer's own code", file=sys.stderr)
+    return 1 if own else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
