@@ -1,4 +1,5 @@
 // The comment box of the information panel, its tabs and the developer link.
+#include "app/CommentBoxText.h"
 #include "app/Main.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
@@ -11,38 +12,18 @@
 #include <QTabWidget>
 #include <QUrl>
 
-namespace {
-
-const QColor kPlaceholderColor(128, 128, 128);
-
-void SetTextColor(QPlainTextEdit *box, const QColor &color) {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Text, color);
-    box->setPalette(palette);
-}
-
-// The box shows the grey placeholder, not something the user typed.
-bool ShowsPlaceholder(const QPlainTextEdit *box) {
-    return box->toPlainText() == Lang::CommentPlaceholder && box->palette().color(QPalette::Text) == kPlaceholderColor;
-}
-
-} // namespace
-
 void TMainForm::mem_CommentsEnter() {
     // A report open for reading keeps its placeholder: nothing can be typed.
     if (mem_Comments->isReadOnly())
         return;
-    const QString firstLine = mem_Comments->toPlainText().section(QLatin1Char('\n'), 0, 0);
-    if (firstLine != Lang::CommentPlaceholder)
-        return;
-    mem_Comments->clear();
-    SetTextColor(mem_Comments, QApplication::palette().color(QPalette::WindowText));
+    if (ShowsCommentPlaceholder(mem_Comments))
+        ClearCommentPlaceholder(mem_Comments);
 }
 
 void TMainForm::mem_CommentsExit() {
     // The placeholder is never stored: the box may have been refilled for
     // another item while it had the focus.
-    if (ShowsPlaceholder(mem_Comments))
+    if (ShowsCommentPlaceholder(mem_Comments))
         return;
     const QString text = mem_Comments->toPlainText();
     if (m_currentItem && m_db) {
@@ -50,10 +31,8 @@ void TMainForm::mem_CommentsExit() {
             m_currentItem->SetHasComment(!text.isEmpty());
         RepaintTrees();
     }
-    if (TrimBlanks(text).isEmpty()) {
-        SetTextColor(mem_Comments, kPlaceholderColor);
-        mem_Comments->setPlainText(Lang::CommentPlaceholder);
-    }
+    if (TrimBlanks(text).isEmpty())
+        ShowCommentPlaceholder(mem_Comments);
 }
 
 void TMainForm::RepaintTrees() {

@@ -1,4 +1,5 @@
 // The information panel and the status bar mark of the item in focus.
+#include "app/CommentBoxText.h"
 #include "app/Main.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
@@ -23,17 +24,11 @@ void TMainForm::ShowItemSize(TDirectoryList *record) {
 }
 
 void TMainForm::ShowItemComment(TDirectoryList *record) {
-    QPalette palette = mem_Comments->palette();
     QString comment;
-    if (record && record->HasComment() && ReadComment(m_db.get(), record->id, comment)) {
-        palette.setColor(QPalette::Text, QApplication::palette().color(QPalette::WindowText));
-        mem_Comments->setPalette(palette);
-        mem_Comments->setPlainText(comment);
-        return;
-    }
-    palette.setColor(QPalette::Text, QColor(128, 128, 128));
-    mem_Comments->setPalette(palette);
-    mem_Comments->setPlainText(Lang::CommentPlaceholder);
+    if (record && record->HasComment() && ReadComment(m_db.get(), record->id, comment))
+        ShowCommentText(mem_Comments, comment);
+    else
+        ShowCommentPlaceholder(mem_Comments);
 }
 
 void TMainForm::ShowDeletedMark(TDirectoryList *record) {
