@@ -3,7 +3,7 @@
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTree.h"
 #include "platform/WindowMessages.h"
-#include "platform/ufWaitForm.h"
+#include "platform/BusyWindow.h"
 #include "browse/uShownMarks.h"
 #include "marks/uMarkPropagation.h"
 #include "report/uCheckHelper.h"
@@ -38,9 +38,9 @@ int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *, CheckTree &,
     return added;
 }
 
-TAddingThread::TAddingThread(sqlite3 *db, TWaitForm *busy, CheckNode *folderNode, CheckTree *folderTree,
+TAddingThread::TAddingThread(sqlite3 *db, BusyWindow *busy, CheckNode *folderNode, CheckTree *folderTree,
                              CheckTree *fileList, TDirectoryList *folder)
-    : WorkerThread(busy), m_db(db), m_busy(busy), m_node(folderNode), m_folderTree(folderTree),
+    : WorkerThread(ReceiverOf(busy)), m_db(db), m_busy(busy), m_node(folderNode), m_folderTree(folderTree),
       m_fileList(fileList), m_folder(folder) {}
 
 void TAddingThread::Execute() {
@@ -51,6 +51,6 @@ void TAddingThread::Execute() {
         if (!m_busy)
             return;
         m_busy->SetText(AddingFilesText(remaining));
-        PostMessage(m_busy, Msg::RefreshRequest);
+        PostMessage(m_busy->Receiver(), Msg::RefreshRequest);
     });
 }

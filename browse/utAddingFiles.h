@@ -10,7 +10,7 @@ struct sqlite3;
 struct CheckNode;
 class CheckTree;
 class TDirectoryList;
-class TWaitForm;
+class BusyWindow;
 
 // The busy text of the filler with the number of children still to add.
 QString AddingFilesText(qint64 remaining);
@@ -29,7 +29,7 @@ int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *folderNode, CheckT
 class TAddingThread : public WorkerThread {
     Q_OBJECT
 public:
-    TAddingThread(sqlite3 *db, TWaitForm *busy, CheckNode *folderNode, CheckTree *folderTree,
+    TAddingThread(sqlite3 *db, BusyWindow *busy, CheckNode *folderNode, CheckTree *folderTree,
                   CheckTree *fileList, TDirectoryList *folder);
 
 protected:
@@ -37,7 +37,7 @@ protected:
 
 private:
     sqlite3 *m_db;
-    TWaitForm *m_busy;
+    BusyWindow *m_busy;
     CheckNode *m_node;
     CheckTree *m_folderTree;
     CheckTree *m_fileList;

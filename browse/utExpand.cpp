@@ -2,7 +2,7 @@
 
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTreeGuards.h"
-#include "platform/ufWaitForm.h"
+#include "platform/BusyWindow.h"
 #include "report/SqliteHandles.h"
 #include "browse/uShownMarks.h"
 #include "marks/uMarkPropagation.h"
@@ -57,9 +57,9 @@ int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode
     return static_cast<int>(newNodes.size());
 }
 
-ThreadExpand::ThreadExpand(CheckNode *folderNode, TDirectoryList *folder, TWaitForm *busy, sqlite3 *db,
+ThreadExpand::ThreadExpand(CheckNode *folderNode, TDirectoryList *folder, BusyWindow *busy, sqlite3 *db,
                            CheckTree *folderTree)
-    : WorkerThread(busy), m_node(folderNode), m_folder(folder), m_db(db), m_tree(folderTree) {}
+    : WorkerThread(ReceiverOf(busy)), m_node(folderNode), m_folder(folder), m_db(db), m_tree(folderTree) {}
 
 void ThreadExpand::Execute() {
     // The base posts the close request after this, on every path.

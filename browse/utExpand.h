@@ -7,7 +7,7 @@ struct sqlite3;
 struct CheckNode;
 class CheckTree;
 class TDirectoryList;
-class TWaitForm;
+class BusyWindow;
 
 // The loader's query; %lld is the folder's id.
 constexpr const char *kFolderChildrenSql =
@@ -27,7 +27,7 @@ int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode
 class ThreadExpand : public WorkerThread {
     Q_OBJECT
 public:
-    ThreadExpand(CheckNode *folderNode, TDirectoryList *folder, TWaitForm *busy, sqlite3 *db,
+    ThreadExpand(CheckNode *folderNode, TDirectoryList *folder, BusyWindow *busy, sqlite3 *db,
                  CheckTree *folderTree);
 
 protected:

@@ -6,7 +6,7 @@
 #include "platform/CheckTree.h"
 #include "platform/WindowMessages.h"
 #include "platform/uRegEdit.h"
-#include "platform/ufWaitForm.h"
+#include "platform/BusyWindow.h"
 
 #include <exception>
 
@@ -134,7 +134,7 @@ bool TFreeMemThread::ReleaseBehindBusyWindow() {
         return false;
     // The main window answers with the busy window, or with none while
     // another job holds it: then the pass waits for a later tick.
-    TWaitForm *busy = nullptr;
+    BusyWindow *busy = nullptr;
     if (!SendMessage(m_mainWindow, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&busy)) || !busy)
         return false;
     PostMessage(m_mainWindow, Msg::ShowBusyWindow);
@@ -162,7 +162,7 @@ bool TFreeMemThread::ReleaseBehindBusyWindow() {
         } catch (...) {
         }
     }
-    PostMessage(busy, Msg::CloseRequest);
+    PostMessage(busy->Receiver(), Msg::CloseRequest);
     return shown;
 }
 

@@ -1,13 +1,13 @@
 #include "export/utBuildReportThread.h"
 
 #include "export/uExportDatabase.h"
-#include "platform/ufWaitForm.h"
+#include "platform/BusyWindow.h"
 
 #include <exception>
 
-BuildReportThread::BuildReportThread(TWaitForm *busy, const QString &exportPath, const QString &reportPath,
+BuildReportThread::BuildReportThread(BusyWindow *busy, const QString &exportPath, const QString &reportPath,
                                      std::shared_ptr<ExportOutcome> outcome)
-    : WorkerThread(busy), m_exportPath(exportPath), m_reportPath(reportPath),
+    : WorkerThread(ReceiverOf(busy)), m_exportPath(exportPath), m_reportPath(reportPath),
       m_outcome(outcome ? std::move(outcome) : std::make_shared<ExportOutcome>()) {}
 
 void BuildReportThread::Execute() {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-class TWaitForm;
+class BusyWindow;
 
 // What the worker leaves for the handler that started it; written before the
 // close request, so it is complete when the busy window's modal phase ends.
@@ -19,7 +19,7 @@ class BuildReportThread : public WorkerThread {
     Q_OBJECT
 public:
     // Created suspended; frees itself once it has run.
-    BuildReportThread(TWaitForm *busy, const QString &exportPath, const QString &reportPath,
+    BuildReportThread(BusyWindow *busy, const QString &exportPath, const QString &reportPath,
                       std::shared_ptr<ExportOutcome> outcome = {});
 
 protected:

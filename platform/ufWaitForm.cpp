@@ -321,7 +321,7 @@ bool WaitFormHost::HandleReleaseMessage(QEvent *e, const QString &releaseText)
         auto *msg = static_cast<KilnMessage *>(e);
         TWaitForm *form = AnswerGiveBusyWindow(releaseText);
         if (msg->WParam)
-            *reinterpret_cast<TWaitForm **>(msg->WParam) = form;
+            *reinterpret_cast<BusyWindow **>(msg->WParam) = form;
         return true;
     }
     if (type == Msg::ShowBusyWindow) {

@@ -1,6 +1,8 @@
 #pragma once
 // The busy window: a frameless modal window with a spinner and one to three
 // lines of text, shown while a worker runs a job.
+#include "platform/BusyWindow.h"
+
 #include <QDialog>
 #include <QMutex>
 #include <QPointer>
@@ -18,7 +20,7 @@ class QLabel;
 class NamedMutex;
 class WaitSpinner;
 
-class TWaitForm : public QDialog {
+class TWaitForm : public QDialog, public BusyWindow {
     Q_OBJECT
 public:
     static constexpr int MinWidth = 345;
@@ -29,7 +31,8 @@ public:
     TWaitForm(QWidget *owner, const QString &text);
     ~TWaitForm() override;
 
-    void SetText(const QString &text); // any thread
+    QObject *Receiver() override { return this; }
+    void SetText(const QString &text) override; // any thread
     void LayoutText();                 // any thread
     QString Text() const;
     int LabelTop() const;     // the label's top as last laid out
@@ -45,7 +48,7 @@ public:
     // True from ShowModal until the close request has ended the phase.
     bool InModalPhase() const;
     // For a worker: waits until the window is in a modal phase, at most timeoutMs.
-    bool WaitForModalPhase(int timeoutMs);
+    bool WaitForModalPhase(int timeoutMs) override;
 
     NamedMutex &BusyLock();
     NamedMutex &TextLock();

@@ -4,7 +4,7 @@
 #include "marks/uMarkPropagation.h"
 #include "platform/CheckTreeGuards.h"
 #include "platform/WindowMessages.h"
-#include "platform/ufWaitForm.h"
+#include "platform/BusyWindow.h"
 #include "report/TextConvert.h"
 #include "search/uSearchLang.h"
 
@@ -86,9 +86,9 @@ TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fil
 }
 
 TThread_ContinueSearch::TThread_ContinueSearch(sqlite3 *db, sqlite3_stmt *statement, CheckTree *fileList,
-                                               CheckNode *selectAllNode, int limit, TWaitForm *busy,
+                                               CheckNode *selectAllNode, int limit, BusyWindow *busy,
                                                QObject *mainWindow, TSearchPage *page)
-    : WorkerThread(busy), m_db(db), m_statement(statement), m_fileList(fileList), m_selectAll(selectAllNode),
+    : WorkerThread(ReceiverOf(busy)), m_db(db), m_statement(statement), m_fileList(fileList), m_selectAll(selectAllNode),
       m_limit(limit), m_mainWindow(mainWindow), m_page(page) {}
 
 void TThread_ContinueSearch::Execute() {

@@ -13,7 +13,7 @@ struct sqlite3_stmt;
 struct CheckNode;
 class CheckTree;
 class QObject;
-class TWaitForm;
+class BusyWindow;
 
 // The records shown by one page: the select-all row and the results. Nodes
 // of the file list refer to them, so the page may only go once the file list
@@ -54,7 +54,7 @@ class TThread_ContinueSearch : public WorkerThread {
     Q_OBJECT
 public:
     TThread_ContinueSearch(sqlite3 *db, sqlite3_stmt *statement, CheckTree *fileList, CheckNode *selectAllNode,
-                           int limit, TWaitForm *busy, QObject *mainWindow, TSearchPage *page);
+                           int limit, BusyWindow *busy, QObject *mainWindow, TSearchPage *page);
 
 protected:
     void Execute() override;

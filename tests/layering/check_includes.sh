@@ -27,11 +27,6 @@ known=(
 widgets="platform/CheckTreeView.h platform/ufWaitForm.h"
 widget_known=(
   "browse/uFileListSort.cpp:platform/CheckTreeView.h"
-  "browse/utAddingFiles.cpp:platform/ufWaitForm.h"
-  "browse/utExpand.cpp:platform/ufWaitForm.h"
-  "browse/utFreeMemThread.cpp:platform/ufWaitForm.h"
-  "export/utBuildReportThread.cpp:platform/ufWaitForm.h"
-  "search/utContinueSearchThread.cpp:platform/ufWaitForm.h"
 )
 
 failed=0

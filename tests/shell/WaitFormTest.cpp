@@ -198,7 +198,7 @@ TEST(WaitForm, ReleaseRequestDuringAJobWaitsForTheWindowToBeIdle)
     form->installEventFilter(&counter);
 
     // The release worker asks while another job shows the window.
-    TWaitForm *answerDuringJob = form;
+    BusyWindow *answerDuringJob = form;
     bool jobPhaseSurvived = false;
     RunJob(form, new LambdaWorker(form, [&] {
         form->WaitForModalPhase(2000);
@@ -213,14 +213,14 @@ TEST(WaitForm, ReleaseRequestDuringAJobWaitsForTheWindowToBeIdle)
     EXPECT_FALSE(main.host.ReleasePassReserved());
 
     // Asked again once the window is idle, the pass is served.
-    TWaitForm *answer = nullptr;
+    BusyWindow *answer = nullptr;
     std::atomic<bool> passShown{false}, done{false};
     std::thread release([&] {
         SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&answer));
         if (answer) {
             PostMessage(&main, Msg::ShowBusyWindow);
             passShown = answer->WaitForModalPhase(2000);
-            PostMessage(answer, Msg::CloseRequest);
+            PostMessage(answer->Receiver(), Msg::CloseRequest);
         }
         done = true;
     });
@@ -228,7 +228,7 @@ TEST(WaitForm, ReleaseRequestDuringAJobWaitsForTheWindowToBeIdle)
     EXPECT_TRUE(SpinUntil([&] { return done.load() && !form->InModalPhase(); }));
     release.join();
     EXPECT_FALSE(guard.fired);
-    EXPECT_EQ(answer, form);
+    EXPECT_EQ(answer, static_cast<BusyWindow *>(form));
     EXPECT_TRUE(passShown);
     EXPECT_EQ(form->Text(), kReleaseText);
     EXPECT_EQ(counter.shows, 2);
@@ -238,9 +238,10 @@ TEST(WaitForm, ReleaseRequestDuringAJobWaitsForTheWindowToBeIdle)
 TEST(WaitForm, JobAskingBeforeTheReleaseShowRequestLetsThePassGoFirst)
 {
     MainStub main;
-    TWaitForm *form = nullptr;
-    SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&form)); // answered, show not yet arrived
-    ASSERT_NE(form, nullptr);
+    BusyWindow *answered = nullptr;
+    SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&answered)); // answered, show not yet arrived
+    ASSERT_NE(answered, nullptr);
+    auto *form = static_cast<TWaitForm *>(answered);
     ShowCounter counter;
     form->installEventFilter(&counter);
     std::atomic<bool> passShown{false};
@@ -272,9 +273,10 @@ TEST(WaitForm, JobAskingBeforeTheReleaseShowRequestLetsThePassGoFirst)
 TEST(WaitForm, ReleasePassThatGivesUpBeforeItsShowFreesTheWindowForJobs)
 {
     MainStub main;
-    TWaitForm *form = nullptr;
-    SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&form));
-    ASSERT_NE(form, nullptr);
+    BusyWindow *answered = nullptr;
+    SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&answered));
+    ASSERT_NE(answered, nullptr);
+    auto *form = static_cast<TWaitForm *>(answered);
     EXPECT_TRUE(main.host.ReleasePassReserved());
     PostMessage(form, Msg::CloseRequest); // the pass was stopped before the window showed
     QCoreApplication::processEvents();
