@@ -21,8 +21,12 @@ void TMainForm::tv_FolderTreeExpanding(CheckNode *node, bool &allowed) {
     TreeUpdateBlock folderBlock(m_folderTree);
     TreeUpdateBlock filesBlock(m_filesTree);
     allowed = false;
+    const quint64 epoch = m_folderTree.DeletionEpoch();
     TWaitForm *busy = GetWaitForm(Lang::WaitExpand);
     RunGuarded([&] {
+        // A release pass waiting for the window has just run: the node may be gone.
+        if (epoch != m_folderTree.DeletionEpoch() && !m_folderTree.Contains(node))
+            return;
         TDirectoryList *record = RecordOfNode(m_folderTree, node);
         if (!record || !record->Children().empty())
             return; // loaded already: the window is handed out but never shown
@@ -48,6 +52,17 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     if (!allowed || !record || !leavesResults || !needsFill)
         return;
 
+    allowed = false;
+    TreeUpdateBlock filesBlock(m_filesTree);
+    TreeUpdateBlock folderBlock(m_folderTree);
+    // A release pass waiting for the window runs first; it may take the
+    // folder away, and then the focus stays where it was.
+    const quint64 epoch = m_folderTree.DeletionEpoch();
+    TWaitForm *busy = GetWaitForm(Lang::WaitAdding);
+    if (epoch != m_folderTree.DeletionEpoch() && !m_folderTree.Contains(newNode)) {
+        busy->RequestClose();
+        return;
+    }
     if (m_freeMem)
         m_freeMem->Touch(newNode);
     m_searchMode = false;
@@ -55,11 +70,6 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     m_currentItem = record;
     ShowItemSize(record);
     gb_MoreResults->setVisible(false);
-
-    allowed = false;
-    TreeUpdateBlock filesBlock(m_filesTree);
-    TreeUpdateBlock folderBlock(m_folderTree);
-    TWaitForm *busy = GetWaitForm(Lang::WaitAdding);
     auto *filler = new TAddingThread(m_db.get(), busy, newNode, &m_folderTree, &m_filesTree, record);
     m_gesture.Disarm();
     RunGuarded([&] {

@@ -9,6 +9,7 @@
 #include "browse/uDirectoryList.h"
 #include "marks/uMarkPropagation.h"
 #include "platform/CheckTreeView.h"
+#include "platform/ufWaitForm.h"
 #include "search/utContinueSearchThread.h"
 
 #include <QDir>
@@ -138,6 +139,10 @@ void TMainForm::ShowFolderContents(CheckNode *folder) {
 }
 
 void TMainForm::ShowSearchOutcome() {
+    // While a job runs its worker may be filling the list: it is read only
+    // once the job is over.
+    if (const TWaitForm *busy = m_waitHost ? m_waitHost->Current() : nullptr; busy && busy->InModalPhase())
+        return;
     bool empty = false;
     if (m_searchMode && FilesTreeShowsPage()) {
         CheckNode *selectAll = m_filesTree.FirstChild(nullptr);

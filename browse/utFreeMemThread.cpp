@@ -142,7 +142,7 @@ bool TFreeMemThread::ReleaseBehindBusyWindow() {
     // touched only once the main thread is held in the modal loop.
     bool shown = false;
     for (int waited = 0; waited < 10000 && !isInterruptionRequested(); waited += 100) {
-        if ((shown = busy->WaitForModalPhase(100)))
+        if ((shown = busy->WaitForReleasePhase(100)))
             break;
     }
     if (shown) {

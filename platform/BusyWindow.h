@@ -14,6 +14,9 @@ public:
     virtual void SetText(const QString &text) = 0; // any thread
     // Waits until the window is in a modal phase, at most timeoutMs.
     virtual bool WaitForModalPhase(int timeoutMs) = 0;
+    // Waits until the window is shown for a release pass, at most timeoutMs.
+    // A job's phase does not count: the pass must not run beside a job.
+    virtual bool WaitForReleasePhase(int timeoutMs) = 0;
 };
 
 // The receiver of busy, or none.

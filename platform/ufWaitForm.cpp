@@ -147,6 +147,25 @@ bool TWaitForm::WaitForModalPhase(int timeoutMs)
     return m_phaseChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_inPhase.load(); });
 }
 
+bool TWaitForm::WaitForReleasePhase(int timeoutMs)
+{
+    std::unique_lock lock(m_phaseGuard);
+    return m_phaseChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return m_inPhase.load() && m_releasePhase.load(); });
+}
+
+int TWaitForm::ShowModalForRelease()
+{
+    {
+        std::lock_guard lock(m_phaseGuard);
+        m_releasePhase = true;
+    }
+    const int result = ShowModal();
+    std::lock_guard lock(m_phaseGuard);
+    m_releasePhase = false;
+    return result;
+}
+
 int TWaitForm::ShowModal()
 {
     if (m_inPhase)
@@ -171,8 +190,13 @@ void TWaitForm::EndPhase(int r)
     setResult(r);
     const bool wasInPhase = m_inPhase;
     SetPhase(false);
-    if (isVisible())
+    if (isVisible()) {
         hide();
+        // The window it covered takes the keyboard back, shortcuts included,
+        // also where no window manager hands the focus on.
+        if (QWidget *owner = parentWidget(); owner && owner->isVisible())
+            owner->activateWindow();
+    }
     if (wasInPhase && m_loop) {
         m_loop->quit();
         m_loop = nullptr;
@@ -311,7 +335,7 @@ void WaitFormHost::ShowForReleasePass()
         return;
     }
     m_releaseReserved = false;
-    m_form->ShowModal();
+    m_form->ShowModalForRelease();
 }
 
 bool WaitFormHost::HandleReleaseMessage(QEvent *e, const QString &releaseText)

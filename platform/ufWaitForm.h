@@ -49,6 +49,9 @@ public:
     bool InModalPhase() const;
     // For a worker: waits until the window is in a modal phase, at most timeoutMs.
     bool WaitForModalPhase(int timeoutMs) override;
+    bool WaitForReleasePhase(int timeoutMs) override;
+    // ShowModal for a release pass: only this phase lets the pass run.
+    int ShowModalForRelease();
 
     NamedMutex &BusyLock();
     NamedMutex &TextLock();
@@ -92,6 +95,7 @@ private:
     std::mutex m_phaseGuard;
     std::condition_variable m_phaseChanged;
     std::atomic<bool> m_inPhase{false};
+    std::atomic<bool> m_releasePhase{false};
 };
 
 // Holds the one shared busy window of the main window.

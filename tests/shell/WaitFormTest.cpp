@@ -219,7 +219,7 @@ TEST(WaitForm, ReleaseRequestDuringAJobWaitsForTheWindowToBeIdle)
         SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&answer));
         if (answer) {
             PostMessage(&main, Msg::ShowBusyWindow);
-            passShown = answer->WaitForModalPhase(2000);
+            passShown = answer->WaitForReleasePhase(2000);
             PostMessage(answer->Receiver(), Msg::CloseRequest);
         }
         done = true;
@@ -246,7 +246,7 @@ TEST(WaitForm, JobAskingBeforeTheReleaseShowRequestLetsThePassGoFirst)
     form->installEventFilter(&counter);
     std::atomic<bool> passShown{false};
     std::thread release([&] {
-        passShown = form->WaitForModalPhase(2000);
+        passShown = form->WaitForReleasePhase(2000);
         PostMessage(form, Msg::CloseRequest);
     });
     HangGuard guard(form);
@@ -286,4 +286,28 @@ TEST(WaitForm, ReleasePassThatGivesUpBeforeItsShowFreesTheWindowForJobs)
     TWaitForm *job = main.host.GetWaitForm(QStringLiteral("Поиск")); // must not wait for the dead pass
     EXPECT_FALSE(guard.fired);
     EXPECT_FALSE(job->InModalPhase());
+}
+
+// A pass that was handed the window must not take a job's phase for its own:
+// it would free folders while the job's worker reads them.
+TEST(WaitForm, ReleasePassDoesNotRunInAJobsPhase)
+{
+    MainStub main;
+    BusyWindow *answered = nullptr;
+    SendMessage(&main, Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&answered));
+    ASSERT_NE(answered, nullptr);
+    auto *form = static_cast<TWaitForm *>(answered);
+    HangGuard guard(form);
+    std::atomic<bool> jobPhase{false};
+    std::atomic<bool> passWouldRun{true};
+    // The job shows the window itself, before the pass's show request came.
+    RunJob(form, new LambdaWorker(form, [&] {
+        jobPhase = form->WaitForModalPhase(2000);
+        passWouldRun = answered->WaitForReleasePhase(300);
+    }));
+    EXPECT_TRUE(jobPhase);
+    EXPECT_FALSE(passWouldRun);
+    EXPECT_FALSE(guard.fired);
+    PostMessage(form, Msg::CloseRequest); // the pass gives up
+    QCoreApplication::processEvents();
 }
