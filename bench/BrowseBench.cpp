@@ -9,6 +9,7 @@
 #include "browse/utExpand.h"
 #include "platform/CheckTree.h"
 #include "report/uCheckHelper.h"
+#include "marks/uMarkStates.h"
 
 #include <QString>
 

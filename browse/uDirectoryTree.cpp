@@ -6,6 +6,7 @@
 #include "report/TextConvert.h"
 #include "browse/uShownMarks.h"
 #include "report/uCheckHelper.h"
+#include "marks/uMarkStates.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTree.h"
 #include "report/uCheckHelper.h"
+#include "marks/uMarkStates.h"
 
 #include <utility>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "marks/uMarkPropagation.h"
 
 #include "marks/uMarkSavepoint.h"
+#include "marks/uMarkStates.h"
 #include "report/uCheckHelper.h"
 
 #include <QSet>
@@ -29,9 +30,9 @@ std::vector<PathItem> ReadPath(const TCheck_Helper &helper, qint64 id) {
     QSet<qint64> seen;
     for (;;) {
         seen.insert(id);
-        CheckState mark, whole;
+        int mark = 0, whole = 0;
         const bool hasRow = helper.LookupMark(id, mark, whole);
-        path.push_back({id, hasRow, CheckStateToMark(mark), CheckStateToMark(whole)});
+        path.push_back({id, hasRow, mark, whole});
         if (id == -1)
             break;
         qint64 parent = -1;
@@ -72,7 +73,7 @@ void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id) {
 
     // The item and everything below it take the mark.
     int mark = CheckStateToMark(state);
-    helper.StoreMark(state, id, path.front().passesOn);
+    helper.StoreMark(mark, id, path.front().passesOn);
     std::size_t level = 0;
     bool changedHere = mark != path.front().Effective();
 

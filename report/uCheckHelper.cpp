@@ -7,29 +7,7 @@
 #include <iterator>
 #include <memory>
 
-int CheckStateToMark(CheckState state) {
-    switch (state) {
-    case CheckState::Ticked:
-    case CheckState::TickedPressed:
-        return 1;
-    case CheckState::PartlyTicked:
-    case CheckState::PartlyTickedPressed:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-CheckState MarkToCheckState(int mark) {
-    switch (mark) {
-    case 1:
-        return CheckState::Ticked;
-    case 2:
-        return CheckState::PartlyTicked;
-    default:
-        return CheckState::Unticked;
-    }
-}
+int StoredMark(int value) { return value == 1 || value == 2 ? value : 0; }
 
 namespace {
 
@@ -118,14 +96,15 @@ void TCheck_Helper::RunWrite(Text text, const std::function<void(sqlite3_stmt *)
     }
 }
 
-bool TCheck_Helper::LookupMark(qint64 id, CheckState &mark, CheckState &tickedAsWhole) const {
-    mark = CheckState::Unticked;
-    tickedAsWhole = CheckState::Unticked;
+bool TCheck_Helper::LookupMark(qint64 id, int &mark, int &whole) const {
+    mark = 0;
+    whole = 0;
     StatementUse use(Compiled(LookupMarkRow));
     if (!use.StepRowWithId(m_db, id))
         return false;
-    mark = MarkToCheckState(sqlite3_column_int(use.get(), 0));
-    tickedAsWhole = MarkToCheckState(sqlite3_column_int(use.get(), 1));
+    mark = StoredMark(sqlite3_column_int(use.get(), 0));
+    // Ticked as a whole or not: any value but 1 is not.
+    whole = sqlite3_column_int(use.get(), 1) == 1 ? 1 : 0;
     return true;
 }
 
@@ -152,8 +131,8 @@ void TCheck_Helper::StoreRow(qint64 id, int mark, int whole) {
     });
 }
 
-void TCheck_Helper::StoreMark(CheckState state, qint64 id, int inheritedWhole) {
-    const int mark = CheckStateToMark(state);
+void TCheck_Helper::StoreMark(int mark, qint64 id, int inheritedWhole) {
+    mark = StoredMark(mark);
     if (mark == 2) {
         int whole = inheritedWhole;
         {
@@ -165,11 +144,11 @@ void TCheck_Helper::StoreMark(CheckState state, qint64 id, int inheritedWhole) {
         return;
     }
     StoreRow(id, mark, mark);
-    PropagateDown(state, id);
+    PropagateDown(mark, id);
 }
 
-void TCheck_Helper::PropagateDown(CheckState state, qint64 id) {
-    const int mark = CheckStateToMark(state);
+void TCheck_Helper::PropagateDown(int mark, qint64 id) {
+    mark = StoredMark(mark);
     RunWrite(id == -1 ? RootDownwardUpdate : DownwardUpdate, [&](sqlite3_stmt *st) {
         sqlite3_bind_int(st, 1, mark);
         sqlite3_bind_int64(st, 2, id);

@@ -1,8 +1,6 @@
 #pragma once
 // Marks and comments of the report: the mark statements of TCheck_Helper and
 // the operations on check_and_comment_map. Identifiers are 64-bit throughout.
-#include "platform/CheckState.h"
-
 #include "report/SqliteHandles.h"
 
 #include <QList>
@@ -13,9 +11,9 @@
 #include <cstddef>
 #include <functional>
 
-// Stored mark: 0 unticked, 1 ticked, 2 partly ticked.
-int CheckStateToMark(CheckState state);
-CheckState MarkToCheckState(int mark);
+// Stored marks: 0 unticked, 1 ticked, 2 partly ticked; any other stored
+// value (NULL, a stray number) reads as unticked.
+int StoredMark(int value);
 
 class TCheck_Helper {
 public:
@@ -30,17 +28,17 @@ public:
     // statement whose step failed is compiled anew next time. Reads and
     // writes raise ESQLite3 when the database fails: a mark decided from a
     // failed read would be silently wrong.
-    bool LookupMark(qint64 id, CheckState &mark, CheckState &tickedAsWhole) const;
+    bool LookupMark(qint64 id, int &mark, int &whole) const;
     // Writes the item's row (one per item): checked and checkForFolder as
     // given; a new row takes the item's parent from the tree.
     void StoreRow(qint64 id, int mark, int whole);
     // A whole mark (ticked or unticked) for the item and every stored row
     // below it; a partly ticked item keeps its row's checkForFolder, or takes
     // inheritedWhole in a new row, so what it passes on does not change.
-    void StoreMark(CheckState state, qint64 id, int inheritedWhole = 0);
+    void StoreMark(int mark, qint64 id, int inheritedWhole = 0);
     // Gives a whole mark to every stored row below id, whether or not the
     // items in between have rows; the rows' checkForFolder follows.
-    void PropagateDown(CheckState state, qint64 id);
+    void PropagateDown(int mark, qint64 id);
     bool FindParent(qint64 id, qint64 &parent) const;
     qint64 ParentOf(qint64 id) const;
     bool HasUntickedChild(qint64 id) const;
@@ -139,7 +137,7 @@ TCheck_Helper &SharedCheckHelper(sqlite3 *db);
 void FreeCheckHelper();
 
 // The item's stored mark; false when it has no row or the read failed.
-bool ReadMark(sqlite3 *db, qint64 id, CheckState &mark, CheckState &tickedAsWhole);
+bool ReadStoredMark(sqlite3 *db, qint64 id, int &mark, int &whole);
 // ID_PARENT of the item, -1 when struct_drive_table does not hold it.
 qint64 GetParentId(sqlite3 *db, qint64 id);
 

@@ -2,10 +2,12 @@
 // if there were no row.
 #include "report/uCheckHelper.h"
 
-bool ReadMark(sqlite3 *db, qint64 id, CheckState &mark, CheckState &tickedAsWhole) {
+bool ReadStoredMark(sqlite3 *db, qint64 id, int &mark, int &whole) {
     try {
-        return SharedCheckHelper(db).LookupMark(id, mark, tickedAsWhole);
+        return SharedCheckHelper(db).LookupMark(id, mark, whole);
     } catch (...) {
+        mark = 0;
+        whole = 0;
         return false;
     }
 }

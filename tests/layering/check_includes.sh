@@ -17,9 +17,7 @@ declare -A allowed=(
 )
 
 # file:included header, for arrows known and waiting to go.
-known=(
-  "report/uCheckHelper.h:platform/CheckState.h"
-)
+known=()
 
 # Headers of platform/ that are concrete widgets: the layers above the
 # platform use the tree model and the busy window only through the job
@@ -39,7 +37,7 @@ for layer in "${!allowed[@]}"; do
     [ "$target" = "$header" ] && continue # a header beside the file
     ok=0
     for a in ${allowed[$layer]}; do [ "$target" = "$a" ] && ok=1; done
-    for k in "${known[@]}"; do [ "$file:$header" = "$k" ] && ok=1; done
+    for k in "${known[@]+"${known[@]}"}"; do [ "$file:$header" = "$k" ] && ok=1; done
     if [ $ok -eq 1 ] && [ "$layer" != platform ] && [[ " $widgets " == *" $header "* ]]; then
       ok=0
       for k in "${widget_known[@]}"; do [ "$file:$header" = "$k" ] && ok=1; done

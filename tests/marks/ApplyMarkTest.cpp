@@ -102,10 +102,10 @@ TEST_F(ApplyMarkTest, DecisionTableForTheParent) {
         for (const MarkRow &r : tc.before)
             PutRow(r.fileID, r.checked, r.checkForFolder, r.idParent);
         Apply(tc.state, a);
-        CheckState mark, whole;
+        int mark = 0, whole = 0;
         ASSERT_TRUE(SharedCheckHelper(db).LookupMark(F, mark, whole));
-        EXPECT_EQ(CheckStateToMark(mark), tc.parentChecked);
-        EXPECT_EQ(CheckStateToMark(whole), tc.parentWhole);
+        EXPECT_EQ(mark, tc.parentChecked);
+        EXPECT_EQ(whole, tc.parentWhole);
     }
 }
 

@@ -68,7 +68,7 @@ TEST_F(WideIds, MarksAndCommentsReachTheRightItem) {
     EXPECT_FALSE(ReadMark(db, kNarrowed, mark, whole));
     EXPECT_FALSE(ReadMark(db, kZero, mark, whole));
 
-    SharedCheckHelper(db).StoreMark(CheckState::PartlyTicked, kSignBit);
+    SharedCheckHelper(db).StoreMark(2, kSignBit);
     EXPECT_TRUE(ReadMark(db, kSignBit, mark, whole));
     EXPECT_EQ(mark, CheckState::PartlyTicked);
     EXPECT_FALSE(ReadMark(db, kNarrowed, mark, whole));

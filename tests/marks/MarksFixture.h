@@ -4,6 +4,7 @@
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
 #include "report/uCheckHelper.h"
+#include "marks/uMarkStates.h"
 #include "support/ProducerSchema.h"
 #include "report/uSQLiteFunc.h"
 

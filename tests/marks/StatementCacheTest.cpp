@@ -74,8 +74,8 @@ TEST_F(StatementCache, EveryUseLeavesNoStatementMidStep) {
         {"ApplyMark", [&] { TInt64List changed; ApplyMark(db, CheckState::Ticked, changed, x); return true; }},
         {"HasTickedChild", [&] { return helper.HasTickedChild(D); }},
         {"IsTickedAsWhole", [&] { return helper.IsTickedAsWhole(x); }},
-        {"StoreMark, nested pass", [&] { helper.StoreMark(CheckState::Ticked, F); return true; }},
-        {"StoreMark, unticked", [&] { helper.StoreMark(CheckState::Unticked, F); return true; }},
+        {"StoreMark, nested pass", [&] { helper.StoreMark(1, F); return true; }},
+        {"StoreMark, unticked", [&] { helper.StoreMark(0, F); return true; }},
     };
     for (const auto &[name, use] : uses) {
         SCOPED_TRACE(name);
@@ -102,19 +102,19 @@ TEST_F(StatementCache, AFailedDownwardPassRaisesAndLaterPassesWork) {
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     TCheck_Helper &helper = SharedCheckHelper(db);
     try {
-        helper.StoreMark(CheckState::Ticked, F);
+        helper.StoreMark(1, F);
         ADD_FAILURE() << "no error raised";
     } catch (const ESQLite3 &e) {
         EXPECT_NE(e.text().indexOf(QStringLiteral("refused")), -1) << e.text().toStdString();
     }
     EXPECT_EQ(StatementsMidStep(db), 0);
-    EXPECT_THROW(helper.PropagateDown(CheckState::Ticked, D), ESQLite3);
+    EXPECT_THROW(helper.PropagateDown(1, D), ESQLite3);
     EXPECT_EQ(StatementsMidStep(db), 0);
 
     ExecStatements(db, "DROP TRIGGER refuse_x;");
-    helper.StoreMark(CheckState::Ticked, F);
+    helper.StoreMark(1, F);
     EXPECT_EQ(Rows(), AllRows(1));
-    helper.StoreMark(CheckState::Unticked, F);
+    helper.StoreMark(0, F);
     EXPECT_EQ(Rows(), AllRows(0));
     EXPECT_EQ(StatementsMidStep(db), 0);
 }
@@ -130,7 +130,7 @@ TEST_F(StatementCache, TheMarksTableReplacedUnderKeptStatements) {
     EXPECT_FALSE(ReadMark(db, x, mark, whole));
     EXPECT_FALSE(ReadComment(db, x, comment));
     EXPECT_THROW(SharedCheckHelper(db).HasUntickedChild(S), ESQLite3);
-    EXPECT_THROW(SharedCheckHelper(db).PropagateDown(CheckState::Ticked, F), ESQLite3);
+    EXPECT_THROW(SharedCheckHelper(db).PropagateDown(1, F), ESQLite3);
 
     // Another layout of the same table: the columns are read by name again.
     ExecStatements(db, "CREATE TABLE check_and_comment_map(checkForFolder INTEGER, id_parent INTEGER, "
@@ -143,7 +143,7 @@ TEST_F(StatementCache, TheMarksTableReplacedUnderKeptStatements) {
     EXPECT_EQ(whole, CheckState::Ticked);
     EXPECT_TRUE(ReadComment(db, x, comment));
     EXPECT_EQ(comment, QStringLiteral("new"));
-    SharedCheckHelper(db).StoreMark(CheckState::Ticked, D);
+    SharedCheckHelper(db).StoreMark(1, D);
     EXPECT_EQ(Rows(), (std::vector<MarkRow>{{D, 1, 1, S}, {x, 1, 1, D}}));
     EXPECT_EQ(StatementsMidStep(db), 0);
 }
@@ -230,12 +230,12 @@ protected:
 TEST_F(DeepPass, EveryRowAtAnyDepthIsReachedPassAfterPass) {
     TCheck_Helper &helper = SharedCheckHelper(db);
     for (CheckState state : {CheckState::Ticked, CheckState::Unticked, CheckState::Ticked}) {
-        helper.StoreMark(state, kTop);
+        helper.StoreMark(CheckStateToMark(state), kTop);
         EXPECT_EQ(RowsWith(CheckStateToMark(state)), rows);
         EXPECT_EQ(StatementsMidStep(db), 0);
     }
     // A pass from a level inside the chain reaches only what is below it.
-    helper.PropagateDown(CheckState::Unticked, 1000 + 2 * 100);
+    helper.PropagateDown(0, 1000 + 2 * 100);
     const int below = 2 * (static_cast<int>(kChainLength) + 40 - 101);
     EXPECT_EQ(RowsWith(0), below);
     EXPECT_EQ(StatementsMidStep(db), 0);

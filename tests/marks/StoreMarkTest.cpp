@@ -27,7 +27,7 @@ TEST(MarkConversion, SixStatesToThreeMarksAndBack) {
 
 class StoreRules : public MarksTest {
 protected:
-    void Store(CheckState state, qint64 id) { SharedCheckHelper(db).StoreMark(state, id); }
+    void Store(CheckState state, qint64 id) { SharedCheckHelper(db).StoreMark(CheckStateToMark(state), id); }
 };
 
 TEST_F(StoreRules, OneRowPerItemAndCheckForFolderFollowsWholeMarksOnly) {
@@ -124,7 +124,7 @@ TEST_F(MarksTest, DownwardPassOverParentLinksInACycleEnds) {
     PutRow(A, 0, 0, B);
     PutRow(B, 0, 0, A);
     PutRow(c, 0, 0, A);
-    SharedCheckHelper(db).PropagateDown(CheckState::Ticked, A);
+    SharedCheckHelper(db).PropagateDown(1, A);
     EXPECT_EQ(Rows(), (std::vector<MarkRow>{{A, 0, 0, B}, {B, 1, 1, A}, {c, 1, 1, A}}));
 }
 
@@ -133,13 +133,13 @@ TEST_F(MarksTest, WritesRaiseDatabaseErrors) {
     PutRow(1, 0, 0, kRoot);
     ExecStatements(db, "PRAGMA query_only = ON;");
     TCheck_Helper &helper = SharedCheckHelper(db);
-    EXPECT_THROW(helper.PropagateDown(CheckState::Ticked, kRoot), ESQLite3);
-    EXPECT_THROW(helper.PropagateDown(CheckState::Ticked, 1), ESQLite3);
-    EXPECT_THROW(helper.StoreMark(CheckState::Ticked, 1), ESQLite3);
-    EXPECT_THROW(helper.StoreMark(CheckState::Ticked, 2), ESQLite3) << "insert";
+    EXPECT_THROW(helper.PropagateDown(1, kRoot), ESQLite3);
+    EXPECT_THROW(helper.PropagateDown(1, 1), ESQLite3);
+    EXPECT_THROW(helper.StoreMark(1, 1), ESQLite3);
+    EXPECT_THROW(helper.StoreMark(1, 2), ESQLite3) << "insert";
     EXPECT_THROW(helper.StoreComment(1, QStringLiteral("x")), ESQLite3);
     ExecStatements(db, "PRAGMA query_only = OFF;");
-    helper.StoreMark(CheckState::Ticked, 1);
+    helper.StoreMark(1, 1);
     EXPECT_EQ(Rows(), (std::vector<MarkRow>{{1, 1, 1, kRoot}}));
 }
 
@@ -157,8 +157,9 @@ TEST_F(MarksTest, HelperFollowsTheConnectionItIsAskedFor) {
 TEST_F(MarksTest, QuestionsOnAMissingTableRaise) {
     ExecStatements(db, "DROP TABLE check_and_comment_map;");
     TCheck_Helper &helper = SharedCheckHelper(db);
+    int stored = 1, storedWhole = 1;
+    EXPECT_THROW(helper.LookupMark(1, stored, storedWhole), ESQLite3);
     CheckState mark = CheckState::Ticked, whole = CheckState::Ticked;
-    EXPECT_THROW(helper.LookupMark(1, mark, whole), ESQLite3);
     EXPECT_THROW(helper.HasTickedChild(1), ESQLite3);
     EXPECT_THROW(helper.HasChildWithoutMark(1), ESQLite3);
     EXPECT_THROW(helper.IsTickedAsWhole(1), ESQLite3);
