@@ -10,12 +10,14 @@ ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
 # its fuzzer runtime is missing.
 fuzz/run.sh 20
 
-# The check tree view under AddressSanitizer: a worker churns a shown tree
-# while the main thread runs a modal loop. Leak checking is off because Qt and
+# Under AddressSanitizer: the check tree view while a worker churns a shown
+# tree in a modal loop, and the main window's suite, whose property test
+# runs release passes between marks. Leak checking is off because Qt and
 # fontconfig keep caches until exit; use-after-free and overflows still fail.
 cmake -S . -B build-asan -DKILN_ASAN=ON -DKILN_BENCH=OFF >/dev/null
-cmake --build build-asan --target kiln_platform_stress_tests -j"$(nproc)"
+cmake --build build-asan --target kiln_platform_stress_tests kiln_app_tests -j"$(nproc)"
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen build-asan/tests/platform_stress/kiln_platform_stress_tests
+ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen build-asan/tests/app/kiln_app_tests
 
 # The workers under ThreadSanitizer: the select-all, loader, release and
 # busy-window suites. Debian's Qt is not instrumented, so what happens inside
