@@ -8,6 +8,7 @@
 // The model: ticking or unticking an item gives that mark to everything
 // below it; a folder is ticked when everything below it is, unticked when
 // nothing is, partly ticked otherwise. Nothing else changes a mark.
+#include "support/MarkModel.h"
 #include "AppTestSupport.h"
 
 #include "app/Main.h"
@@ -89,41 +90,6 @@ QList<FixtureRow> RowsOf(const Tree &tree) {
     return rows;
 }
 
-// The user's model: the marks of items without children; a folder's mark is
-// made of its children's. 0 unticked, 1 ticked, 2 partly ticked.
-class Model {
-public:
-    explicit Model(const Tree &tree) : m_tree(tree) {}
-
-    void Mark(qint64 id, bool ticked) {
-        QList<qint64> pending{id};
-        while (!pending.isEmpty()) {
-            const qint64 item = pending.takeLast();
-            const QList<qint64> kids = m_tree.children.value(item);
-            if (kids.isEmpty())
-                m_leaf[item] = ticked;
-            pending += kids;
-        }
-    }
-
-    int MarkOf(qint64 id) const {
-        const QList<qint64> kids = m_tree.children.value(id);
-        if (kids.isEmpty())
-            return m_leaf.value(id, false) ? 1 : 0;
-        bool ticked = false, unticked = false;
-        for (qint64 kid : kids) {
-            const int mark = MarkOf(kid);
-            ticked |= mark != 0;
-            unticked |= mark != 1;
-        }
-        return ticked && unticked ? 2 : ticked ? 1 : 0;
-    }
-
-private:
-    const Tree &m_tree;
-    QHash<qint64, bool> m_leaf;
-};
-
 int Shown(CheckState state) { return IsTicked(state) ? 1 : IsPartly(state) ? 2 : 0; }
 
 const char *MarkName(int mark) { return mark == 1 ? "ticked" : mark == 2 ? "partly ticked" : "unticked"; }
@@ -173,7 +139,7 @@ protected:
     void Open(const Tree &tree) {
         CloseWindow();
         m_tree = tree;
-        m_model = std::make_unique<Model>(m_tree);
+        m_model = std::make_unique<MarkModel>(m_tree.children);
         m_path = FreshPath(QStringLiteral("marks.veskrep"));
         WriteSqlReport(m_path, RowsOf(m_tree));
         w = std::make_unique<TMainForm>(m_path);
@@ -606,7 +572,7 @@ protected:
     }
 
     Tree m_tree;
-    std::unique_ptr<Model> m_model;
+    std::unique_ptr<MarkModel> m_model;
     QString m_path;
     std::unique_ptr<TMainForm> w;
 };

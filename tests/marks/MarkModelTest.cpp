@@ -5,6 +5,7 @@
 // mark. After every operation every item must read from the table (its row,
 // or what its nearest ancestor with a row passes on) as the model says.
 #include "MarksFixture.h"
+#include "support/MarkModel.h"
 
 #include "marks/uComments.h"
 #include "marks/uMarkPropagation.h"
@@ -16,50 +17,10 @@ namespace {
 
 constexpr qint64 kRoot = -1;
 
-struct Tree {
-    QHash<qint64, qint64> parent;
-    QHash<qint64, QList<qint64>> children;
-    QList<qint64> items; // without the root
-};
-
-// The user's model: the marks of items without children; a folder's mark is
-// made of its children's.
-class Model {
-public:
-    explicit Model(const Tree &tree) : m_tree(tree) {}
-
-    void Mark(qint64 id, bool ticked) {
-        QList<qint64> pending{id};
-        while (!pending.isEmpty()) {
-            const qint64 item = pending.takeLast();
-            const QList<qint64> kids = m_tree.children.value(item);
-            if (kids.isEmpty())
-                m_leaf[item] = ticked;
-            pending += kids;
-        }
-    }
-
-    int MarkOf(qint64 id) const {
-        const QList<qint64> kids = m_tree.children.value(id);
-        if (kids.isEmpty())
-            return m_leaf.value(id, false) ? 1 : 0;
-        bool ticked = false, unticked = false;
-        for (qint64 kid : kids) {
-            const int mark = MarkOf(kid);
-            ticked |= mark != 0;
-            unticked |= mark != 1;
-        }
-        return ticked && unticked ? 2 : ticked ? 1 : 0;
-    }
-
-private:
-    const Tree &m_tree;
-    QHash<qint64, bool> m_leaf;
-};
 
 class MarkModelTest : public MarksTest {
 protected:
-    void Add(Tree &tree, qint64 id, qint64 parent, bool folder) {
+    void Add(ModelTree &tree, qint64 id, qint64 parent, bool folder) {
         AddItem(id, parent, folder);
         tree.parent[id] = parent;
         tree.children[parent].append(id);
@@ -67,7 +28,7 @@ protected:
     }
 
     // The mark the table gives the item, as the views read it.
-    int TableMark(const Tree &tree, qint64 id) {
+    int TableMark(const ModelTree &tree, qint64 id) {
         CheckState mark, whole;
         if (ReadMark(db, id, mark, whole))
             return CheckStateToMark(mark);
@@ -79,7 +40,7 @@ protected:
         }
     }
 
-    void ExpectTableFollowsModel(const Tree &tree, const Model &model, const std::string &where) {
+    void ExpectTableFollowsModel(const ModelTree &tree, const MarkModel &model, const std::string &where) {
         for (qint64 id : tree.items + QList<qint64>{kRoot}) {
             ASSERT_EQ(TableMark(tree, id), model.MarkOf(id)) << where << ", item " << id;
             // The effective mark the search results show agrees.
@@ -116,7 +77,7 @@ protected:
 
     static constexpr qint64 W = 1, T = 2, A = 3, S = 4, B = 5, E = 6, b1 = 7, D1 = 8, D2 = 9, deep = 10, a1 = 20,
                             s1 = 30;
-    Tree tree;
+    ModelTree tree;
 };
 
 TEST_F(UserStories, NoOperationChangesAnotherItemsMark) {
@@ -145,7 +106,7 @@ TEST_F(UserStories, NoOperationChangesAnotherItemsMark) {
     for (const Story &story : stories) {
         SCOPED_TRACE(story.what);
         ExecStatements(db, "DELETE FROM check_and_comment_map;");
-        Model model(tree);
+        MarkModel model(tree);
         int step = 0;
         for (const Op &op : story.ops) {
             if (op.kind == Op::Comment) {
@@ -166,7 +127,7 @@ TEST_F(MarkModelTest, RandomOperationSequencesFollowTheModel) {
         ExecStatements(db, "DELETE FROM check_and_comment_map; DELETE FROM struct_drive_table;");
         // Ids beyond 32 bits on some trees.
         const qint64 base = sequence % 3 == 0 ? (qint64(1) << 33) : 1;
-        Tree tree;
+        ModelTree tree;
         QList<qint64> folders{kRoot};
         const int count = 5 + static_cast<int>(random() % 30);
         for (int i = 0; i < count; ++i) {
@@ -176,7 +137,7 @@ TEST_F(MarkModelTest, RandomOperationSequencesFollowTheModel) {
             if (folder)
                 folders.append(id);
         }
-        Model model(tree);
+        MarkModel model(tree);
         QList<qint64> all = tree.items + QList<qint64>{kRoot};
         for (int op = 0; op < 20; ++op) {
             const qint64 id = all[static_cast<int>(random() % all.size())];

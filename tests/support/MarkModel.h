@@ -66,22 +66,26 @@ struct ModelTree {
 
 class MarkModel {
 public:
-    explicit MarkModel(const ModelTree &tree) : m_tree(&tree) {}
+    // children: each folder's items, -1 for the root's; kept by reference.
+    explicit MarkModel(const QHash<qint64, QList<qint64>> &children) : m_children(&children) {}
+    explicit MarkModel(const ModelTree &tree) : MarkModel(tree.children) {}
 
-    void Apply(const MarkOperation &op) {
-        if (op.kind == MarkOperation::Kind::Comment) {
-            m_comments[op.id] = op.comment;
-            return;
-        }
-        const bool ticked = IsTicked(op.state);
-        QList<qint64> pending{op.id};
+    // Ticking or unticking gives the mark to everything below the item.
+    void Mark(qint64 id, bool ticked) {
+        QList<qint64> pending{id};
         while (!pending.isEmpty()) {
             const qint64 item = pending.takeLast();
-            const QList<qint64> kids = m_tree->children.value(item);
+            const QList<qint64> kids = m_children->value(item);
             if (kids.isEmpty())
                 m_leaf[item] = ticked;
             pending += kids;
         }
+    }
+    void Apply(const MarkOperation &op) {
+        if (op.kind == MarkOperation::Kind::Comment)
+            m_comments[op.id] = op.comment;
+        else
+            Mark(op.id, IsTicked(op.state));
     }
     void Apply(const MarkOperations &ops) {
         for (const MarkOperation &op : ops)
@@ -90,7 +94,7 @@ public:
 
     // 0 unticked, 1 ticked, 2 partly.
     int MarkOf(qint64 id) const {
-        const QList<qint64> kids = m_tree->children.value(id);
+        const QList<qint64> kids = m_children->value(id);
         if (kids.isEmpty())
             return m_leaf.value(id, false) ? 1 : 0;
         bool ticked = false, unticked = false;
@@ -104,7 +108,7 @@ public:
     QHash<qint64, QString> Comments() const { return m_comments; }
 
 private:
-    const ModelTree *m_tree;
+    const QHash<qint64, QList<qint64>> *m_children;
     QHash<qint64, bool> m_leaf;
     QHash<qint64, QString> m_comments;
 };
