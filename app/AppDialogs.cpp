@@ -24,19 +24,6 @@ void ShowAppMessage(const QString &text, AppMsgKind kind) {
     ShowMessageDialog(text, kind == AppMsgKind::Error ? mtError : mtWarning, mbOK, 0);
 }
 
-QString ExceptionText(std::exception_ptr error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const ESQLite3 &e) {
-        return e.text();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Unknown error");
-}
-
 void ShowCurrentException() noexcept {
     try {
         ShowAppMessage(ExceptionText(std::current_exception()), AppMsgKind::Error);

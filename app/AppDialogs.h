@@ -1,6 +1,8 @@
 #pragma once
 // The message dialogs of the main window, with a hook so that tests can
 // capture the texts instead of showing a modal dialog.
+#include "report/ESQLite3.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
@@ -14,9 +16,6 @@ AppMessageHook SetAppMessageHook(AppMessageHook hook);
 
 // Shows text with an OK button.
 void ShowAppMessage(const QString &text, AppMsgKind kind);
-
-// The text of the exception being handled, for the error dialog.
-QString ExceptionText(std::exception_ptr error);
 
 // Shows the exception being handled as the error dialog; never throws. Call
 // only inside a catch block.

@@ -153,6 +153,9 @@ public:
     bool MarkingAllowed() const;
     bool ApplyUserMark(CheckState state, qint64 id, QList<qint64> &changed);
     bool WriteUserComment(const QString &text, qint64 id);
+    // Stores one operation of the user's in the open transaction and the
+    // recovery log; notStored heads the message when it fails.
+    bool StoreUserOperation(const struct MarkOperation &op, QList<qint64> *changed, const QString &notStored);
     // After the select-all worker: the results it stored, in order, with the
     // mark, and the error that ended it early (empty when none).
     void AfterWorkerMarks(const QList<qint64> &applied, CheckState state, const QString &error);

@@ -33,15 +33,14 @@ void TMainForm::TellWriteFailure(const QString &what, const QString &error, bool
     ShowAppMessage(text, AppMsgKind::Error);
 }
 
-bool TMainForm::ApplyUserMark(CheckState state, qint64 id, QList<qint64> &changed) {
+bool TMainForm::StoreUserOperation(const MarkOperation &op, QList<qint64> *changed, const QString &notStored) {
     if (!MarkingAllowed())
         return false;
-    const MarkOperation op = MarkOperation::Mark(id, state);
     bool rolledBack = false;
     try {
-        m_work->Apply(op, &changed, &rolledBack);
+        m_work->Apply(op, changed, &rolledBack);
     } catch (...) {
-        TellWriteFailure(Lang::MsgMarkNotStored, ExceptionText(std::current_exception()), rolledBack);
+        TellWriteFailure(notStored, ExceptionText(std::current_exception()), rolledBack);
         RefreshShownMarks();
         return false;
     }
@@ -54,24 +53,12 @@ bool TMainForm::ApplyUserMark(CheckState state, qint64 id, QList<qint64> &change
     return true;
 }
 
+bool TMainForm::ApplyUserMark(CheckState state, qint64 id, QList<qint64> &changed) {
+    return StoreUserOperation(MarkOperation::Mark(id, state), &changed, Lang::MsgMarkNotStored);
+}
+
 bool TMainForm::WriteUserComment(const QString &text, qint64 id) {
-    if (!MarkingAllowed())
-        return false;
-    const MarkOperation op = MarkOperation::Comment(id, text);
-    bool rolledBack = false;
-    try {
-        m_work->Apply(op, nullptr, &rolledBack);
-    } catch (...) {
-        TellWriteFailure(Lang::MsgCommentNotStored, ExceptionText(std::current_exception()), rolledBack);
-        RefreshShownMarks();
-        return false;
-    }
-    LogOperation(op);
-    if (rolledBack) {
-        ShowAppMessage(Lang::MsgRolledBack, AppMsgKind::Warning);
-        RefreshShownMarks();
-    }
-    return true;
+    return StoreUserOperation(MarkOperation::Comment(id, text), nullptr, Lang::MsgCommentNotStored);
 }
 
 void TMainForm::AfterWorkerMarks(const QList<qint64> &applied, CheckState state, const QString &error) {

@@ -1,5 +1,7 @@
 #include "marks/uRecoveryLog.h"
 
+#include "report/FileReplace.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -7,13 +9,6 @@
 #include <zlib.h>
 
 #include <limits>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -82,29 +77,6 @@ bool ParsePayload(const char *p, quint32 size, MarkOperation &op) {
         return true;
     }
     return false;
-}
-
-bool SyncFile(QFile &file) {
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-
-// A new file's name must survive a power loss too.
-void SyncFolder(const QString &folder) {
-#ifndef Q_OS_WIN
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
 }
 
 } // namespace
@@ -190,7 +162,7 @@ bool RecoveryLog::OpenFile(QString *error) {
         return false;
     }
     const QByteArray header = Header(m_key);
-    if (m_file.write(header) != header.size() || !SyncFile(m_file)) {
+    if (m_file.write(header) != header.size() || !SyncToDisk(m_file)) {
         if (error)
             *error = m_file.errorString();
         m_file.close();
@@ -208,7 +180,7 @@ bool RecoveryLog::Flush(qint64 nowMs, QString *error) {
         return true;
     if (!OpenFile(error))
         return false;
-    if (m_file.write(m_buffer) != m_buffer.size() || !SyncFile(m_file)) {
+    if (m_file.write(m_buffer) != m_buffer.size() || !SyncToDisk(m_file)) {
         if (error)
             *error = m_file.errorString();
         // A half-written record would hide every later one.

@@ -6,21 +6,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-QString ErrorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ESQLite3 &e) {
-        return e.text();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Unknown error");
-}
-
-} // namespace
 
 WorkTransaction::WorkTransaction(sqlite3 *db) : m_db(db) {
     if (m_db)
@@ -120,7 +105,7 @@ CommitOutcome WorkTransaction::Commit() {
             outcome.replayed = true;
         } catch (...) {
             outcome.rolledBack = true;
-            outcome.replayError = ErrorText(std::current_exception());
+            outcome.replayError = ExceptionText(std::current_exception());
             outcome.error = outcome.replayError;
             return outcome;
         }
@@ -128,14 +113,14 @@ CommitOutcome WorkTransaction::Commit() {
     try {
         ExecStatements(m_db, kCommitSql);
     } catch (...) {
-        outcome.error = ErrorText(std::current_exception());
+        outcome.error = ExceptionText(std::current_exception());
         outcome.rolledBack = sqlite3_get_autocommit(m_db) || m_rolledBack.load();
         if (outcome.rolledBack) {
             try {
                 Restore();
                 outcome.replayed = true;
             } catch (...) {
-                outcome.replayError = ErrorText(std::current_exception());
+                outcome.replayError = ExceptionText(std::current_exception());
             }
         }
         return outcome;

@@ -1,6 +1,7 @@
 #pragma once
 // Database errors of the report store.
 #include <QString>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -17,3 +18,7 @@ public:
 private:
     int m_code;
 };
+
+// The text of a caught exception: an ESQLite3's own message, any other's
+// what(), "Unknown error" for the rest.
+QString ExceptionText(std::exception_ptr error);

@@ -23,7 +23,8 @@ std::filesystem::path FsPath(const QString &path) {
 #endif
 }
 
-// Makes the rename itself durable; a failure here loses nothing.
+} // namespace
+
 void SyncFolder(const QString &folder) {
 #ifndef Q_OS_WIN
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -35,8 +36,6 @@ void SyncFolder(const QString &folder) {
     Q_UNUSED(folder);
 #endif
 }
-
-} // namespace
 
 bool SyncToDisk(QFileDevice &file) {
     if (!file.flush())

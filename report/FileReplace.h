@@ -8,6 +8,10 @@ class QFileDevice;
 // Flushes Qt's buffer and the system's cache of the file to the disk.
 bool SyncToDisk(QFileDevice &file);
 
+// Makes a new name or a rename in folder durable; a failure here loses
+// nothing, so it says nothing.
+void SyncFolder(const QString &folder);
+
 // Renames from over to (both in one folder) and syncs that folder; on failure
 // to is untouched and error (when given) says why.
 bool ReplaceFile(const QString &from, const QString &to, QString *error = nullptr);
