@@ -3,7 +3,11 @@
 #include "export/uExportFile.h"
 #include "report/ESQLite3.h"
 #include "report/ExecStatements.h"
+#include "report/TextConvert.h"
 #include "report/uSQLiteFunc.h"
+
+#include <QFileInfo>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -37,9 +41,13 @@ void BindColumnText(sqlite3_stmt *insert, int index, sqlite3_stmt *select, int c
     sqlite3_bind_text(insert, index, text ? text : "", text ? bytes : 0, SQLITE_TRANSIENT);
 }
 
-void CopyMarks(sqlite3 *exportDb, sqlite3 *source) {
-    SqliteStatement select = MustPrepare(source, kExportSelectMarksSql);
+// Copies the rows select reads (the marks table's columns in order), each
+// value converted as a reader of the export expects it: integers as integers,
+// a comment as text or NULL. Returns the number of rows copied.
+sqlite3_int64 CopyMarkRows(sqlite3 *exportDb, sqlite3 *readDb, const char *selectSql) {
+    SqliteStatement select = MustPrepare(readDb, selectSql);
     SqliteStatement insert = MustPrepare(exportDb, kExportInsertMarksSql);
+    sqlite3_int64 copied = 0;
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
         sqlite3_stmt *s = select.get();
@@ -56,12 +64,14 @@ void CopyMarks(sqlite3 *exportDb, sqlite3 *source) {
         sqlite3_bind_int64(i, 6, sqlite3_column_int64(s, 5));
         sqlite3_bind_int(i, 7, sqlite3_column_int(s, 6));
         StepInsert(i, exportDb);
+        ++copied;
     }
-    CheckEndOfRows(rc, source);
+    CheckEndOfRows(rc, readDb);
+    return copied;
 }
 
-void CopyInformation(sqlite3 *exportDb, sqlite3 *source) {
-    SqliteStatement select = MustPrepare(source, kExportSelectInformationSql);
+void CopyInformationRows(sqlite3 *exportDb, sqlite3 *readDb, const char *selectSql) {
+    SqliteStatement select = MustPrepare(readDb, selectSql);
     SqliteStatement insert = MustPrepare(exportDb, kExportInsertInformationSql);
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
@@ -70,27 +80,103 @@ void CopyInformation(sqlite3 *exportDb, sqlite3 *source) {
         BindColumnText(insert.get(), 2, select.get(), 1);
         StepInsert(insert.get(), exportDb);
     }
-    CheckEndOfRows(rc, source);
+    CheckEndOfRows(rc, readDb);
+}
+
+sqlite3_int64 Scalar(sqlite3 *db, const char *sql) {
+    SqliteStatement st = MustPrepare(db, sql);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW)
+        throw ESQLite3(rc, db);
+    return sqlite3_column_int64(st.get(), 0);
+}
+
+// A row is copied by SQLite itself when its stored values are already what
+// the row-by-row copy would write: every integer column an integer (the two
+// marks within 32 bits), the comment text or NULL. The rest, which only a
+// foreign or damaged report holds, goes through the conversion above.
+#define KILN_PLAIN_MARK_ROW                                                                          \
+    "(typeof(id) = 'integer' AND typeof(comment) IN ('text', 'null') AND typeof(checked) = 'integer' " \
+    "AND checked BETWEEN -2147483648 AND 2147483647 AND typeof(fileID) = 'integer' "                 \
+    "AND typeof(id_parent) = 'integer' AND typeof(flag) = 'integer' "                                 \
+    "AND typeof(checkForFolder) = 'integer' AND checkForFolder BETWEEN -2147483648 AND 2147483647)"
+
+constexpr char kCopyPlainMarksSql[] =
+    "INSERT INTO main.check_and_comment_map (id, comment, checked, fileID, id_parent, flag, checkForFolder) "
+    "SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder FROM kiln_source.check_and_comment_map "
+    "WHERE " KILN_PLAIN_MARK_ROW ";";
+constexpr char kSelectOtherMarksSql[] =
+    "SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder FROM kiln_source.check_and_comment_map "
+    "WHERE NOT " KILN_PLAIN_MARK_ROW ";";
+#undef KILN_PLAIN_MARK_ROW
+constexpr char kCountSourceMarksSql[] = "SELECT count(*) FROM kiln_source.check_and_comment_map;";
+constexpr char kSelectSourceInformationSql[] = "SELECT field_Name, value FROM kiln_source.information;";
+constexpr char kAttachSourceSql[] = "ATTACH DATABASE ? AS kiln_source;";
+
+// A path as an SQLite URI: only a URI can ask for a read-only attachment.
+QByteArray FileUri(const QString &path) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+}
+
+// The source's file when it is one SQLite can attach; empty for an
+// in-memory or temporary database.
+QString SourceFile(sqlite3 *source) {
+    const char *name = sqlite3_db_filename(source, "main");
+    return name && *name ? QString::fromUtf8(name) : QString();
 }
 
 } // namespace
 
-SqliteConnection CreateExportDatabase(const QString &path) {
+SqliteConnection CreateExportDatabase(const QString &path, sqlite3 *source) {
     int rc = SQLITE_OK;
-    SqliteConnection db = OpenConnection(path, &rc);
+    sqlite3 *raw = nullptr;
+    rc = sqlite3_open_v2(FileUri(path).constData(), &raw,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    SqliteConnection db(raw);
+    if (rc == SQLITE_OK && !HardenConnection(raw))
+        rc = SQLITE_ERROR;
     if (rc != SQLITE_OK)
         throw ESQLite3(rc, db.get());
+    // The work file is thrown away whole when the copy fails, so its journal
+    // only has to serve a rollback; the commit still syncs the file.
+    ExecStatements(db.get(), "PRAGMA journal_mode=MEMORY; PRAGMA cache_size=-65536;");
+    // The tables are made before the report is attached, so that no
+    // statement here can name one of the report's.
+    ExecStatements(db.get(), kBeginTransactionSql);
     ExecStatements(db.get(), kExportDropMarksSql);
     ExecStatements(db.get(), kExportCreateInformationSql);
     ExecStatements(db.get(), kExportEmptyInformationSql);
     ExecStatements(db.get(), kCreateMarksTableSql);
+    ExecStatements(db.get(), kCommitSql);
+    // Attaching is refused inside a transaction, so the copy's begins after.
+    // When attaching fails (another text encoding, say) the rows are copied
+    // one by one from source, which then reports what is wrong with it.
+    if (const QString sourceFile = SourceFile(source); !sourceFile.isEmpty()) {
+        SqliteStatement attach = MustPrepare(db.get(), kAttachSourceSql);
+        const QByteArray uri = FileUri(sourceFile) + "?mode=ro";
+        sqlite3_bind_text(attach.get(), 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
+        sqlite3_step(attach.get());
+    }
     ExecStatements(db.get(), kBeginTransactionSql);
     return db;
 }
 
 void CopyMarksAndInformation(sqlite3 *exportDb, sqlite3 *source) {
-    CopyMarks(exportDb, source);
-    CopyInformation(exportDb, source);
+    if (!sqlite3_db_filename(exportDb, "kiln_source")) {
+        CopyMarkRows(exportDb, source, kExportSelectMarksSql);
+        CopyInformationRows(exportDb, source, kExportSelectInformationSql);
+        return;
+    }
+    // Both tables are read inside the export's transaction, so they come
+    // from one state of the report.
+    ExecStatements(exportDb, kCopyPlainMarksSql);
+    sqlite3_int64 copied = sqlite3_changes64(exportDb);
+    copied += CopyMarkRows(exportDb, exportDb, kSelectOtherMarksSql);
+    // Every row lands in one of the two copies; a count that differs means a
+    // row went missing, and an export that looks complete must not.
+    if (copied != Scalar(exportDb, kCountSourceMarksSql))
+        throw std::runtime_error("The export did not copy every marks row");
+    CopyInformationRows(exportDb, exportDb, kSelectSourceInformationSql);
 }
 
 void CloseExportDatabase(SqliteConnection exportDb) {
@@ -107,7 +193,7 @@ void BuildExportReport(const QString &exportPath, sqlite3 *source) {
     ExportWorkFile work(exportPath);
     {
         // Leaving this block on a failure closes the connection without committing.
-        SqliteConnection db = CreateExportDatabase(work.Path());
+        SqliteConnection db = CreateExportDatabase(work.Path(), source);
         CopyMarksAndInformation(db.get(), source);
         CloseExportDatabase(std::move(db));
     }

@@ -18,11 +18,15 @@ inline constexpr char kExportInsertMarksSql[] =
 inline constexpr char kExportSelectInformationSql[] = "SELECT field_Name, value FROM information;";
 inline constexpr char kExportInsertInformationSql[] = "INSERT INTO information (field_Name, value) VALUES (?, ?);";
 
-// Opens (creating) the database at path, drops and re-creates the marks table,
-// creates and empties information, and begins the copy's transaction.
-SqliteConnection CreateExportDatabase(const QString &path);
+// Opens (creating) the database at path, drops and re-creates the marks
+// table, creates and empties information, attaches the file of source for
+// reading only (when it has one) and begins the copy's transaction.
+SqliteConnection CreateExportDatabase(const QString &path, sqlite3 *source);
 
-// Copies every row of both tables from source into the export connection.
+// Copies every row of both tables from source into the export connection:
+// from the attached file by SQLite itself where the rows need no conversion,
+// row by row otherwise. The number of marks rows copied is checked against
+// the source's.
 void CopyMarksAndInformation(sqlite3 *exportDb, sqlite3 *source);
 
 // Commits the copy and closes the connection.
