@@ -5,6 +5,8 @@
 #include "report/uCheckHelper.h"
 #include "search/uSearchFunctions.h"
 
+#include <QtNumeric>
+
 #include <limits>
 #include <sqlite3.h>
 
@@ -31,9 +33,10 @@ QString LikePattern(const QString &text, const QString &keep) {
 // A name condition: the pattern is bound, the name column follows.
 QByteArray NameMatch(const char *column) { return QByteArray("kiln_like(?, ") + column + ")"; }
 
+// Qt's checked arithmetic rather than compiler builtins, which MSVC lacks.
 qint64 SaturatedProduct(qint64 v, qint64 unit) {
     qint64 product = 0;
-    if (__builtin_mul_overflow(v, unit, &product))
+    if (qMulOverflow(v, unit, &product))
         return v < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     return product;
 }
@@ -127,7 +130,7 @@ bool ReadInt64(const QString &text, qint64 &value) {
         const char16_t c = text.at(i).unicode();
         if (c < u'0' || c > u'9')
             return false;
-        if (__builtin_mul_overflow(v, qint64(10), &v) || __builtin_sub_overflow(v, qint64(c - u'0'), &v))
+        if (qMulOverflow(v, qint64(10), &v) || qSubOverflow(v, qint64(c - u'0'), &v))
             return false;
     }
     if (!negative) {

@@ -4,6 +4,8 @@
 
 #include "search/uSearchQuery.h"
 
+#include <limits>
+
 namespace {
 
 const QByteArray kSelect = QByteArray(kSearchColumns);
@@ -232,6 +234,31 @@ TEST(SearchQueryText, EmptyNameListsAddNoNameCondition) {
     const TSearchQuery q = BuildSearchQuery(nullptr, s);
     EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (F_SIZE <= ?) );");
     EXPECT_EQ(q.params, QList<QVariant>{qint64(1024)});
+}
+
+// A bound times its unit saturates instead of wrapping, exactly at the edge of 64 bits.
+TEST(SearchQueryText, SizeBoundSaturatesAtTheEdge) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    struct Case {
+        const char *text;
+        int unit;
+        qint64 bound;
+    } cases[] = {
+        {"9007199254740991", 1, 9007199254740991LL * 1024}, // the largest KB count that fits
+        {"9007199254740992", 1, kMax},
+        {"-9007199254740992", 1, kMin}, // exactly the minimum
+        {"-9007199254740993", 1, kMin},
+        {"8796093022208", 2, kMax},
+        {"-9223372036854775808", 3, kMin},
+    };
+    for (const Case &c : cases) {
+        TSearchSettings s;
+        s.useSize = true;
+        s.maxSizeText = QString::fromLatin1(c.text);
+        s.maxSizeUnit = c.unit;
+        EXPECT_EQ(BuildSearchQuery(nullptr, s).params, QList<QVariant>{c.bound}) << c.text;
+    }
 }
 
 } // namespace
