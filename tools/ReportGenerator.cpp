@@ -12,7 +12,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -101,13 +102,57 @@ uint64_t NameKey(int32_t parent, const std::string &name) {
     return h;
 }
 
+// The set of name keys seen so far: open addressing, as a standard set of
+// ten million keys spends more time in its nodes than the rows take to write.
+class KeySet {
+public:
+    explicit KeySet(size_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity <<= 1;
+        slots_.assign(capacity, 0);
+    }
+    // True when key was not in the set.
+    bool Insert(uint64_t key) {
+        if (key == 0) // the empty slot's value, kept aside
+            return !std::exchange(hasZero_, true);
+        if ((count_ + 1) * 2 > slots_.size())
+            Grow();
+        return Place(key);
+    }
+
+private:
+    bool Place(uint64_t key) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == key)
+                return false;
+            if (slots_[i] == 0) {
+                slots_[i] = key;
+                ++count_;
+                return true;
+            }
+        }
+    }
+    void Grow() {
+        std::vector<uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        count_ = 0;
+        for (uint64_t key : old)
+            if (key != 0)
+                Place(key);
+    }
+
+    std::vector<uint64_t> slots_;
+    size_t count_ = 0;
+    bool hasZero_ = false;
+};
+
 // Names and times, drawn row by row in the order the rows are written.
 class RowWriter {
 public:
     RowWriter(const SampleTree &tree, const SampleReportOptions &o, sqlite3_stmt *insert)
-        : tree_(tree), o_(o), insert_(insert), rng_(o.seed ^ 0x6E616D6573ull) {
-        usedNames_.reserve(tree.entries.size());
-    }
+        : tree_(tree), o_(o), insert_(insert), rng_(o.seed ^ 0x6E616D6573ull), usedNames_(tree.entries.size()) {}
 
     bool Write(sqlite3 *db, std::string &error) {
         for (size_t i = 0; i < tree_.entries.size(); ++i)
@@ -127,7 +172,7 @@ private:
 
     // Names within one folder stay distinct, as on a real file system.
     std::string UniqueName(int32_t parent, std::string name) {
-        if (usedNames_.insert(NameKey(parent, name)).second)
+        if (usedNames_.Insert(NameKey(parent, name)))
             return name;
         const size_t dot = name.rfind('.');
         const bool keepExt = dot != std::string::npos && dot > 0;
@@ -135,7 +180,7 @@ private:
         const std::string ext = keepExt ? name.substr(dot) : std::string();
         for (int n = 2;; ++n) {
             std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
-            if (usedNames_.insert(NameKey(parent, candidate)).second)
+            if (usedNames_.Insert(NameKey(parent, candidate)))
                 return candidate;
         }
     }
@@ -185,7 +230,7 @@ private:
     const SampleReportOptions &o_;
     sqlite3_stmt *insert_;
     SplitMix64 rng_;
-    std::unordered_set<uint64_t> usedNames_;
+    KeySet usedNames_;
     int64_t cameraCount_ = 0;
 };
 

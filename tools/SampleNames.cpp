@@ -179,11 +179,27 @@ std::string TimeText(int64_t seconds, bool dotted) {
     const int hh = static_cast<int>(rest / 3600), mm = static_cast<int>(rest / 60 % 60),
               ss = static_cast<int>(rest % 60);
     char buf[40];
-    if (dotted)
-        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", d, m, y, hh, mm, ss);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mm, ss);
-    return buf;
+    if (y < 0 || y > 9999) {
+        if (dotted)
+            std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", d, m, y, hh, mm, ss);
+        else
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mm, ss);
+        return buf;
+    }
+    // Written digit by digit: ten million rows spend seconds in snprintf.
+    const auto put = [](char *at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            at[i] = static_cast<char>('0' + value % 10);
+    };
+    std::string out(19, ' ');
+    char *t = out.data();
+    if (dotted) {
+        put(t, d, 2), t[2] = '.', put(t + 3, m, 2), t[5] = '.', put(t + 6, y, 4);
+    } else {
+        put(t, y, 4), t[4] = '-', put(t + 5, m, 2), t[7] = '-', put(t + 8, d, 2);
+    }
+    put(t + 11, hh, 2), t[13] = ':', put(t + 14, mm, 2), t[16] = ':', put(t + 17, ss, 2);
+    return out;
 }
 
 } // namespace samplenames

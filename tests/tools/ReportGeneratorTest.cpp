@@ -105,6 +105,15 @@ TEST(SampleReport, SameSeedSameContentOtherSeedOtherContent) {
     EXPECT_NE(ContentChecksum(a.get()), ContentChecksum(c.get()));
 }
 
+// The benchmarks and tests cache reports by seed: a change to what a seed
+// draws must come with a new kSampleReportFormat, and this value with it.
+TEST(SampleReport, WhatASeedDrawsIsPinned) {
+    TempDir dir;
+    const auto db = Open(MakeReport(dir, "pinned.veskrep", 5000, 42));
+    EXPECT_EQ(kSampleReportFormat, 1);
+    EXPECT_EQ(ContentChecksum(db.get()), 17302553739186121157ull);
+}
+
 TEST(SampleReport, ProducerSchemaWithoutViewerObjects) {
     TempDir dir;
     SampleReportOptions o;
