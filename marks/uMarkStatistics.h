@@ -1,0 +1,48 @@
+#pragma once
+// Figures of what the user has ticked, for the whole report or the contents
+// of one folder, read from the effective marks: an item without a marks row
+// counts by what its nearest ancestor with a row passes on.
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+struct sqlite3;
+
+// Ticked files of one type: the extension after the name's last dot in lower
+// case, empty for a name without one.
+struct TypeTotal {
+    QString extension;
+    qint64 files = 0;
+    qint64 bytes = 0;
+    bool operator==(const TypeTotal &) const = default;
+};
+
+inline constexpr int kLargestTypeCount = 10;
+
+struct MarkStatistics {
+    qint64 tickedFiles = 0;
+    qint64 tickedFolders = 0; // ticked as a whole; partly ticked ones are not counted
+    qint64 tickedBytes = 0;   // sizes of ticked files; a missing or negative size counts as 0
+    qint64 tickedDeleted = 0; // ticked files and folders marked deleted
+    qint64 comments = 0;      // items whose comment holds more than blanks, ticked or not
+    QList<TypeTotal> largestTypes; // at most kLargestTypeCount, largest total size first
+    bool operator==(const MarkStatistics &) const = default;
+};
+
+struct StatisticsOutcome {
+    enum class Result { Done, Cancelled, Failed };
+    Result result = Result::Failed;
+    MarkStatistics figures; // complete only when Done
+    QString error;          // the engine's message when Failed
+};
+
+// Everything below the report's root (the root itself is no item).
+StatisticsOutcome ReportStatistics(sqlite3 *db, qint64 rootId = -1);
+// Everything below the folder, the folder itself not counted.
+StatisticsOutcome FolderStatistics(sqlite3 *db, qint64 folderId);
+
+// Both read with two statements, every value bound, and never write. A
+// statement interrupted on the connection (sqlite3_interrupt or a progress
+// handler that says stop) gives Cancelled and leaves nothing open. Parent
+// links that form a cycle are followed once; sums that would overflow stop
+// at the largest value.

@@ -1,0 +1,428 @@
+// Figures of what is ticked, held against a direct count over the tree: the
+// user's model of marks decides what is ticked, the rows of the report give
+// sizes, names and deleted flags. Damaged reports and stopping are checked
+// on small tables made with SQL.
+#include "MarksFixture.h"
+#include "support/MarkModel.h"
+
+#include "marks/uMarkStatistics.h"
+#include "marks/uPendingOperations.h"
+#include "marks/utStatisticsThread.h"
+#include "report/utLoadThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+using Result = StatisticsOutcome::Result;
+
+QCoreApplication &App() {
+    static int argc = 1;
+    static char name[] = "kiln_marks_tests";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv); // lives as long as the test program
+    return *QCoreApplication::instance();
+}
+
+bool HasVisibleText(const QString &text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0x20; });
+}
+
+struct Item {
+    bool folder = false;
+    bool deleted = false;
+    qint64 size = 0;
+    QString name;
+};
+
+// A generated report, prepared, open inside one transaction as in the window,
+// with its tree read back for the model.
+class GeneratedReport {
+public:
+    testing::AssertionResult Make(int rows, int seed) {
+        if (!m_dir.isValid())
+            return testing::AssertionFailure() << "no temporary folder";
+        m_path = m_dir.filePath(QStringLiteral("r%1.veskrep").arg(seed));
+        QProcess tool;
+        tool.start(qEnvironmentVariable("KILN_MAKE_REPORT"),
+                   {QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--seed"), QString::number(seed),
+                    QStringLiteral("--out"), m_path});
+        if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+            return testing::AssertionFailure() << "kiln-make-report failed: " << tool.readAllStandardError().toStdString();
+        if (!PrepareReport(m_path, {}))
+            return testing::AssertionFailure() << "the report did not prepare";
+        conn = OpenExistingConnection(m_path);
+        db = conn.get();
+        ExecStatements(db, "BEGIN TRANSACTION;");
+        SqliteStatement st =
+            Prepare(db, "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_SIZE, F_NAME FROM struct_drive_table;");
+        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(st.get(), 0);
+            const qint64 parent = sqlite3_column_int64(st.get(), 1);
+            tree.parent[id] = parent;
+            tree.children[parent].append(id);
+            tree.items.append(id);
+            items[id] = {sqlite3_column_int(st.get(), 2) == 1, sqlite3_column_int(st.get(), 3) == 1,
+                         sqlite3_column_int64(st.get(), 4), ColumnText(st.get(), 5)};
+        }
+        return testing::AssertionSuccess();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    SqliteConnection conn;
+    sqlite3 *db = nullptr;
+    ModelTree tree;
+    QHash<qint64, Item> items;
+};
+
+// The figures counted item by item below top, the top not counted; every
+// type's total, to judge the ten the engine picked.
+MarkStatistics Direct(const GeneratedReport &r, const MarkModel &model, qint64 top, QHash<QString, TypeTotal> &types) {
+    MarkStatistics f;
+    const QHash<qint64, QString> comments = model.Comments();
+    QList<qint64> pending = r.tree.children.value(top);
+    while (!pending.isEmpty()) {
+        const qint64 id = pending.takeLast();
+        pending += r.tree.children.value(id);
+        const Item &item = r.items[id];
+        f.comments += HasVisibleText(comments.value(id)) ? 1 : 0;
+        if (model.MarkOf(id) != 1)
+            continue;
+        f.tickedDeleted += item.deleted ? 1 : 0;
+        if (item.folder) {
+            ++f.tickedFolders;
+            continue;
+        }
+        ++f.tickedFiles;
+        f.tickedBytes += item.size;
+        const qsizetype dot = item.name.lastIndexOf(u'.');
+        const QString extension = dot < 0 ? QString() : item.name.mid(dot + 1).toLower();
+        TypeTotal &t = types[extension];
+        t.extension = extension;
+        ++t.files;
+        t.bytes += item.size;
+    }
+    return f;
+}
+
+void ExpectFigures(const StatisticsOutcome &got, const MarkStatistics &want, const QHash<QString, TypeTotal> &types,
+                   const std::string &where) {
+    ASSERT_EQ(got.result, Result::Done) << where << ": " << got.error.toStdString();
+    const MarkStatistics &f = got.figures;
+    EXPECT_EQ(f.tickedFiles, want.tickedFiles) << where;
+    EXPECT_EQ(f.tickedFolders, want.tickedFolders) << where;
+    EXPECT_EQ(f.tickedBytes, want.tickedBytes) << where;
+    EXPECT_EQ(f.tickedDeleted, want.tickedDeleted) << where;
+    EXPECT_EQ(f.comments, want.comments) << where;
+    // The largest ten, each with its true totals, largest first; no type left
+    // out is larger than the last one shown.
+    ASSERT_EQ(f.largestTypes.size(), std::min<qsizetype>(kLargestTypeCount, types.size())) << where;
+    for (int i = 0; i < f.largestTypes.size(); ++i) {
+        const TypeTotal &t = f.largestTypes[i];
+        EXPECT_EQ(t, types.value(t.extension)) << where << ", type \"" << t.extension.toStdString() << "\"";
+        if (i > 0)
+            EXPECT_GE(f.largestTypes[i - 1].bytes, t.bytes) << where;
+    }
+    if (!f.largestTypes.isEmpty())
+        for (const TypeTotal &t : types)
+            if (!f.largestTypes.contains(t))
+                EXPECT_LE(t.bytes, f.largestTypes.last().bytes) << where << ", left out \"" << t.extension.toStdString() << "\"";
+}
+
+class StatisticsOnGenerated : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { FreeCheckHelper(); }
+    void TearDown() override { FreeCheckHelper(); }
+};
+
+TEST_P(StatisticsOnGenerated, FollowTheUsersMarks) {
+    const int seed = GetParam();
+    GeneratedReport r;
+    ASSERT_TRUE(r.Make(400 + 150 * seed, seed));
+    MarkModel model(r.tree);
+    // Folders with contents, nearest the top first: the deepest few too.
+    QList<qint64> folders;
+    for (qint64 id : r.tree.items)
+        if (r.tree.children.contains(id))
+            folders.append(id);
+    ASSERT_GE(folders.size(), 4);
+    const QList<qint64> probes{folders.first(), folders[folders.size() / 3], folders[folders.size() / 2], folders.last()};
+
+    const MarkOperations ops = SeededOperations(r.tree, static_cast<unsigned>(seed), 40);
+    for (int i = 0; i < ops.size(); ++i) {
+        ApplyOperation(r.db, ops[i]);
+        model.Apply(ops[i]);
+        if (i % 8 != 7 && i + 1 != ops.size())
+            continue;
+        const std::string where = "seed " + std::to_string(seed) + " after " + std::to_string(i + 1) + " operations";
+        QHash<QString, TypeTotal> types;
+        const MarkStatistics whole = Direct(r, model, -1, types);
+        ExpectFigures(ReportStatistics(r.db), whole, types, where + ", whole report");
+        for (qint64 folder : probes) {
+            types.clear();
+            const MarkStatistics contents = Direct(r, model, folder, types);
+            ExpectFigures(FolderStatistics(r.db, folder), contents, types,
+                          where + ", folder " + std::to_string(folder));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, StatisticsOnGenerated, ::testing::Values(1, 2, 3));
+
+class StatisticsTest : public MarksTest {
+protected:
+    void Tick(qint64 id) {
+        TInt64List changed;
+        ApplyMark(db, CheckState::Ticked, changed, id);
+    }
+    void Exec(const char *sql) { ExecStatements(db, sql); }
+    MarkStatistics Done(const StatisticsOutcome &outcome) {
+        EXPECT_EQ(outcome.result, Result::Done) << outcome.error.toStdString();
+        return outcome.figures;
+    }
+};
+
+// A damaged report: no size, a negative one, ids beyond 32 bits, names with
+// and without an extension in either case, outside ASCII too.
+TEST_F(StatisticsTest, DamagedSizesHugeIdsAndExtensionCase) {
+    constexpr qint64 top = 9'000'000'000'000'000'001;
+    AddFolder(top, -1);
+    struct File {
+        qint64 id;
+        const char *name;
+        const char *size; // SQL
+        int deleted;
+    } files[] = {{top + 1, "a.JPG", "100", 0},  {top + 2, "b.jpg", "50", 1},       {top + 3, "README", "7", 0},
+                 {top + 4, "c.txt", "NULL", 0}, {top + 5, "Фото.ДОК", "1000", 0}, {top + 6, "x.док", "-5", 1},
+                 {top + 7, "end.", "3", 0}};
+    for (const File &f : files) {
+        SqliteStatement st = Prepare(db, QStringLiteral("INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, "
+                                                         "IS_DELETED, F_NAME, F_SIZE) VALUES (?, ?, 0, ?, ?, %1);")
+                                             .arg(QLatin1String(f.size))
+                                             .toUtf8()
+                                             .constData());
+        sqlite3_bind_int64(st.get(), 1, f.id);
+        sqlite3_bind_int64(st.get(), 2, top);
+        sqlite3_bind_int(st.get(), 3, f.deleted);
+        sqlite3_bind_text(st.get(), 4, f.name, -1, SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+    }
+    Tick(top);
+
+    const MarkStatistics whole = Done(ReportStatistics(db));
+    EXPECT_EQ(whole.tickedFiles, 7);
+    EXPECT_EQ(whole.tickedFolders, 1);
+    EXPECT_EQ(whole.tickedBytes, 100 + 50 + 7 + 1000 + 3);
+    EXPECT_EQ(whole.tickedDeleted, 2);
+    const QList<TypeTotal> types{{QStringLiteral("док"), 2, 1000},
+                                 {QStringLiteral("jpg"), 2, 150},
+                                 {QString(), 2, 10}, // "README" and "end."
+                                 {QStringLiteral("txt"), 1, 0}};
+    EXPECT_EQ(whole.largestTypes, types);
+
+    // The folder's contents leave the folder out.
+    const MarkStatistics contents = Done(FolderStatistics(db, top));
+    EXPECT_EQ(contents.tickedFolders, 0);
+    EXPECT_EQ(contents.tickedFiles, 7);
+    EXPECT_EQ(contents.largestTypes, types);
+}
+
+// Rows an earlier session left: an item without a row counts by its nearest
+// ancestor with a row, however far up, also when that ancestor is not its
+// parent and the parent has no row either.
+TEST_F(StatisticsTest, ItemsWithoutRowsInheritFromTheNearestRow) {
+    AddFolder(1, -1);
+    AddFolder(2, 1);
+    AddFile(3, 2);
+    AddFolder(4, 2);
+    AddFile(5, 4);
+    AddFile(6, 4);
+    AddFile(7, -1);
+    PutRow(-1, 2, 0, -1);
+    PutRow(1, 1, 1, -1);
+    PutRow(4, 2, 0, 2);
+    PutRow(6, 1, 1, 4);
+    const MarkStatistics whole = Done(ReportStatistics(db));
+    EXPECT_EQ(whole.tickedFiles, 2);   // 3 by 1's row, 6 by its own
+    EXPECT_EQ(whole.tickedFolders, 2); // 1, and 2 by 1's row
+    const MarkStatistics inside = Done(FolderStatistics(db, 4));
+    EXPECT_EQ(inside.tickedFiles, 1);
+    const MarkStatistics below = Done(FolderStatistics(db, 2)); // inherits from 1 two levels up
+    EXPECT_EQ(below.tickedFiles, 2);
+    EXPECT_EQ(below.tickedFolders, 0);
+}
+
+// Parent links that form a cycle are followed once: every row is counted at
+// most once and the walk ends.
+TEST_F(StatisticsTest, CyclesEndAndCountEachRowOnce) {
+    AddFolder(1, -1);
+    AddFile(2, 1);
+    AddFolder(3, 1);
+    AddFolder(1, 3); // a second row for folder 1, below its own child
+    AddFolder(5, 6); // 5 and 6 hold each other, out of the root's reach
+    AddFolder(6, 5);
+    AddFile(7, 6);
+    AddFile(8, 5);
+    PutRow(-1, 1, 1, -1);
+    PutRow(6, 1, 1, 5);
+    const MarkStatistics whole = Done(ReportStatistics(db));
+    EXPECT_EQ(whole.tickedFiles, 1);
+    EXPECT_EQ(whole.tickedFolders, 3); // three folder rows in the root's reach
+    // 5 inherits from 6 above it; its contents are 6, 7 and 8, not 5 itself.
+    const MarkStatistics ring = Done(FolderStatistics(db, 5));
+    EXPECT_EQ(ring.tickedFiles, 2);
+    EXPECT_EQ(ring.tickedFolders, 1);
+}
+
+// Comments count in the scope whether ticked or not; blanks and control
+// characters alone are no comment.
+TEST_F(StatisticsTest, CommentsWithTextCountInTheirScope) {
+    AddFolder(1, -1);
+    AddFile(2, 1);
+    AddFile(3, 1);
+    AddFile(4, 1);
+    AddFile(5, -1);
+    for (const auto &[id, text] : {std::pair{2, "заметка"}, {3, " \t\r\n"}, {4, ""}, {5, "x"}, {1, "папка"}}) {
+        PutRow(id, 0, 0, id == 5 || id == 1 ? -1 : 1);
+        SqliteStatement st = Prepare(db, "UPDATE check_and_comment_map SET comment = ? WHERE fileID = ?;");
+        sqlite3_bind_text(st.get(), 1, text, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(st.get(), 2, id);
+        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+    }
+    EXPECT_EQ(Done(ReportStatistics(db)).comments, 3);
+    EXPECT_EQ(Done(FolderStatistics(db, 1)).comments, 1);
+}
+
+// No statement of the computation is left active on the connection.
+bool AnyStatementActive(sqlite3 *db) {
+    for (sqlite3_stmt *st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st))
+            return true;
+    return false;
+}
+
+int InterruptAtOnce(void *db) {
+    sqlite3_interrupt(static_cast<sqlite3 *>(db));
+    return 0;
+}
+
+TEST_F(StatisticsTest, InterruptGivesCancelledAndLeavesTheConnectionUsable) {
+    AddFolder(1, -1);
+    for (qint64 folder = 100; folder < 140; ++folder)
+        AddFolder(folder, 1);
+    for (qint64 file = 1000; file < 3000; ++file)
+        AddFile(file, 100 + file % 40);
+    Tick(1);
+    const StatisticsOutcome before = ReportStatistics(db);
+    ASSERT_EQ(before.result, Result::Done);
+    ASSERT_GT(before.figures.tickedFiles, 1000);
+
+    for (auto *compute : {+[](sqlite3 *d) { return ReportStatistics(d); },
+                          +[](sqlite3 *d) { return FolderStatistics(d, 1); }}) {
+        sqlite3_progress_handler(db, 50, &InterruptAtOnce, db);
+        const StatisticsOutcome stopped = compute(db);
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        EXPECT_EQ(stopped.result, Result::Cancelled);
+        EXPECT_TRUE(stopped.error.isEmpty());
+        EXPECT_FALSE(AnyStatementActive(db));
+    }
+    EXPECT_EQ(ReportStatistics(db).figures, before.figures);
+}
+
+// The worker on a report big enough to be caught in the middle.
+class StatisticsRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        FreeCheckHelper();
+        ASSERT_TRUE(r.Make(20000, 7));
+        TInt64List changed;
+        ApplyMark(r.db, CheckState::Ticked, changed, -1);
+        // The largest folder below the root: its contents take a while.
+        qint64 most = 0;
+        for (qint64 id : r.tree.children.value(-1)) {
+            qint64 n = 0;
+            for (QList<qint64> pending{id}; !pending.isEmpty(); ++n)
+                pending += r.tree.children.value(pending.takeLast());
+            if (n > most) {
+                most = n;
+                big = id;
+            }
+        }
+    }
+    void TearDown() override { FreeCheckHelper(); }
+
+    // Runs the event loop until done() or ten seconds passed.
+    template <typename F>
+    bool Until(F done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    GeneratedReport r;
+    qint64 big = -1;
+};
+
+TEST_F(StatisticsRunnerTest, DeliversOnTheMainThreadWhatTheFunctionsCompute) {
+    StatisticsRunner runner;
+    QList<StatisticsOutcome> reports, folders;
+    QList<qint64> folderIds;
+    bool finished = false;
+    QObject::connect(&runner, &StatisticsRunner::ReportReady, [&](const StatisticsOutcome &o) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        reports << o;
+    });
+    QObject::connect(&runner, &StatisticsRunner::FolderReady, [&](qint64 id, const StatisticsOutcome &o) {
+        folderIds << id;
+        folders << o;
+    });
+    QObject::connect(&runner, &StatisticsRunner::Finished, [&] { finished = true; });
+    runner.Start(r.db, {true, -1, big});
+    ASSERT_TRUE(Until([&] { return finished; }));
+    ASSERT_EQ(reports.size(), 1);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(folderIds, QList<qint64>{big});
+    EXPECT_EQ(reports[0].figures, ReportStatistics(r.db).figures);
+    EXPECT_EQ(folders[0].figures, FolderStatistics(r.db, big).figures);
+    EXPECT_GT(folders[0].figures.tickedFiles, 0);
+}
+
+// Cancel stops the folder's figures half way and returns; the window's own
+// statement left open between search pages still steps, and the window can
+// write at once.
+TEST_F(StatisticsRunnerTest, CancelStopsAtOnceAndSparesTheWindowsStatements) {
+    SqliteStatement pending = Prepare(r.db, "SELECT ID_FILE FROM struct_drive_table;");
+    ASSERT_EQ(sqlite3_step(pending.get()), SQLITE_ROW);
+
+    StatisticsRunner runner;
+    int folderDeliveries = 0;
+    bool reportArrived = false;
+    QObject::connect(&runner, &StatisticsRunner::ReportReady, [&](const StatisticsOutcome &) { reportArrived = true; });
+    QObject::connect(&runner, &StatisticsRunner::FolderReady, [&](qint64, const StatisticsOutcome &) { ++folderDeliveries; });
+    runner.Start(r.db, {true, -1, big});
+    ASSERT_TRUE(Until([&] { return reportArrived; }));
+    EXPECT_TRUE(runner.Cancel()) << "the folder's figures were already complete";
+    EXPECT_FALSE(runner.Running());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folderDeliveries, 0);
+
+    EXPECT_EQ(sqlite3_step(pending.get()), SQLITE_ROW) << sqlite3_errmsg(r.db);
+    TInt64List changed;
+    EXPECT_NO_THROW(ApplyMark(r.db, CheckState::Unticked, changed, big));
+    EXPECT_EQ(FolderStatistics(r.db, big).figures.tickedFiles, 0);
+}
+
+} // namespace
