@@ -7,7 +7,7 @@
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
 #include "report/uCheckHelper.h"
-#include "support/ProducerSchema.h"
+#include "support/ReportBuilder.h"
 #include "report/uSQLiteFunc.h"
 
 #include <QStringList>
@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         FreeCheckHelper();
         db = OpenConnection(QStringLiteral(":memory:"));
-        ExecStatements(db.get(), kProducerTreeTableSql);
+        ReportBuilder{db.get()}; // the tree table
         ExecStatements(db.get(), kCreateMarksTableSql);
     }
     void TearDown() override {
@@ -30,17 +30,9 @@ protected:
 
     void Row(qint64 id, qint64 parent, bool folder, const QString &name, qint64 size = 0,
              const char *time = "2013-10-21 14:05:09", bool deleted = false, qint64 childrenSize = 0) {
-        SqliteStatement st = Prepare(db.get(), "INSERT INTO struct_drive_table VALUES(?,?,?,?,?,?,32,?,?,?,0,?)");
-        sqlite3_bind_int64(st.get(), 1, id);
-        sqlite3_bind_int64(st.get(), 2, parent);
-        sqlite3_bind_int(st.get(), 3, folder ? 1 : 0);
-        sqlite3_bind_int(st.get(), 4, deleted ? 1 : 0);
-        BindText(st.get(), 5, name);
-        sqlite3_bind_int64(st.get(), 6, size);
-        for (int i = 7; i <= 9; ++i)
-            sqlite3_bind_text(st.get(), i, time, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st.get(), 10, childrenSize);
-        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+        const QString date = QString::fromUtf8(time);
+        ReportBuilder::Existing(db.get())
+            .Add({id, parent, folder, name, size, deleted, childrenSize, date, date, date});
     }
 
     void Mark(qint64 id, int checked, int whole, const char *comment = nullptr) {
@@ -51,7 +43,7 @@ protected:
         sqlite3_bind_int(st.get(), 3, whole);
         if (comment)
             sqlite3_bind_text(st.get(), 4, comment, -1, SQLITE_TRANSIENT);
-        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+        CheckResult(sqlite3_step(st.get()), db.get());
     }
 
     // checked of the item's marks row, -1 without a row.

@@ -72,15 +72,10 @@ namespace {
 void LoadThirtyOneFolders(sqlite3 *db, CheckTree &tree, CheckNode *rootNode, TDirectoryList &root,
                           TFreeMemThread &worker) {
     ExecStatements(db, "BEGIN;");
-    for (int i = 0; i < 31; ++i) {
-        SqliteStatement st = Prepare(db, "INSERT INTO struct_drive_table VALUES(?, -1, 1, 0, ?, 0, 0, '', '', '', 0, 0),"
-                                         " (?, ?, 0, 0, 'file', 1, 0, '', '', '', 0, 0)");
-        sqlite3_bind_int64(st.get(), 1, 100 + i);
-        BindText(st.get(), 2, QStringLiteral("d%1").arg(i, 2, 10, QChar('0')));
-        sqlite3_bind_int64(st.get(), 3, 1000 + i);
-        sqlite3_bind_int64(st.get(), 4, 100 + i);
-        sqlite3_step(st.get());
-    }
+    ReportBuilder report = ReportBuilder::Existing(db);
+    for (int i = 0; i < 31; ++i)
+        report.Add({.id = 100 + i, .folder = true, .name = QStringLiteral("d%1").arg(i, 2, 10, QChar('0'))})
+            .Add({.id = 1000 + i, .parent = 100 + i, .name = QStringLiteral("file"), .size = 1});
     ExecStatements(db, "COMMIT;");
     LoadFolderChildren(db, tree, rootNode, root);
     for (CheckNode *n = tree.FirstChild(rootNode); n; n = tree.NextSibling(n)) {

@@ -26,15 +26,16 @@ void Evil(sqlite3_context *context, int, sqlite3_value **) {
     sqlite3_result_int(context, 1);
 }
 void RegisterEvil(sqlite3 *db) {
-    ASSERT_EQ(sqlite3_create_function(db, "evil", -1, SQLITE_UTF8, nullptr, Evil, nullptr, nullptr), SQLITE_OK);
+    CheckResult(sqlite3_create_function(db, "evil", -1, SQLITE_UTF8, nullptr, Evil, nullptr, nullptr), db);
 }
 
 // Written through a plain connection, as the producer of a crafted file would.
 void WriteRaw(const QString &path, const char *sql) {
     sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-              SQLITE_OK);
+    const int opened =
+        sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     SqliteConnection db(raw);
+    CheckResult(opened, db.get());
     RegisterEvil(db.get());
     char *error = nullptr;
     const int rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, &error);

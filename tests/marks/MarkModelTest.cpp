@@ -115,7 +115,7 @@ TEST_F(UserStories, NoOperationChangesAnotherItemsMark) {
                 Apply(op.id, op.kind == Op::Tick);
                 model.Mark(op.id, op.kind == Op::Tick);
             }
-            ExpectTableFollowsModel(tree, model, "step " + std::to_string(step++));
+            ASSERT_NO_FATAL_FAILURE(ExpectTableFollowsModel(tree, model, "step " + std::to_string(step++)));
         }
     }
 }
@@ -148,10 +148,8 @@ TEST_F(MarkModelTest, RandomOperationSequencesFollowTheModel) {
                 Apply(id, kind % 2 == 1);
                 model.Mark(id, kind % 2 == 1);
             }
-            ExpectTableFollowsModel(tree, model, "sequence " + std::to_string(sequence) + ", op " +
-                                                     std::to_string(op));
-            if (HasFatalFailure())
-                return;
+            ASSERT_NO_FATAL_FAILURE(ExpectTableFollowsModel(
+                tree, model, "sequence " + std::to_string(sequence) + ", op " + std::to_string(op)));
         }
     }
 }

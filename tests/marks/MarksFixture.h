@@ -5,7 +5,7 @@
 #include "report/SqliteHandles.h"
 #include "report/uCheckHelper.h"
 #include "marks/uMarkStates.h"
-#include "support/ProducerSchema.h"
+#include "support/ReportBuilder.h"
 #include "report/uSQLiteFunc.h"
 
 #include <QString>
@@ -33,7 +33,7 @@ protected:
         FreeCheckHelper();
         conn = OpenConnection(QStringLiteral(":memory:"));
         db = conn.get();
-        ExecStatements(db, kProducerTreeTableSql);
+        ReportBuilder{db}; // the tree table
         ExecStatements(db, kCreateMarksTableSql);
         ExecStatements(db, kIndexSql[8]); // id_parAndCheckIndex
     }
@@ -44,15 +44,8 @@ protected:
     }
 
     void AddItem(qint64 id, qint64 parent, bool folder, qint64 childrenSize = 0) {
-        SqliteStatement st = Prepare(db, "INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, "
-                                         "F_NAME, F_SIZE, F_CHILDREN_SIZE) VALUES (?, ?, ?, 0, ?, 10, ?);");
-        sqlite3_bind_int64(st.get(), 1, id);
-        sqlite3_bind_int64(st.get(), 2, parent);
-        sqlite3_bind_int(st.get(), 3, folder ? 1 : 0);
-        const QByteArray name = QByteArray::number(id);
-        sqlite3_bind_text(st.get(), 4, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st.get(), 5, childrenSize);
-        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+        ReportBuilder::Existing(db).Add({.id = id, .parent = parent, .folder = folder, .name = QString::number(id),
+                                         .size = 10, .childrenSize = childrenSize});
     }
     void AddFolder(qint64 id, qint64 parent) { AddItem(id, parent, true); }
     void AddFile(qint64 id, qint64 parent) { AddItem(id, parent, false); }
@@ -65,7 +58,7 @@ protected:
         sqlite3_bind_int(st.get(), 2, checked);
         sqlite3_bind_int(st.get(), 3, checkForFolder);
         sqlite3_bind_int64(st.get(), 4, idParent);
-        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+        CheckResult(sqlite3_step(st.get()), db);
     }
 
     // Every marks row, ordered by fileID.

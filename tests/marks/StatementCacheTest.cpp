@@ -151,12 +151,9 @@ TEST_F(StatementCache, TheMarksTableReplacedUnderKeptStatements) {
 TEST_F(StatementCache, BoundToOneConnectionAndFinalizedWhenReboundOrFreed) {
     SqliteConnection otherConn = OpenConnection(QStringLiteral(":memory:"));
     sqlite3 *other = otherConn.get();
-    ExecStatements(other, "CREATE TABLE struct_drive_table(ID_FILE INTEGER, ID_PARENT INTEGER);"
-                          "CREATE TABLE check_and_comment_map(id INTEGER PRIMARY KEY, comment TEXT, "
-                          "checked INTEGER, fileID INTEGER, id_parent INTEGER, flag INTEGER, "
-                          "checkForFolder INTEGER);"
-                          "INSERT INTO struct_drive_table VALUES (4, 77);"
-                          "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent, comment)"
+    ReportBuilder(other).Add({.id = 4, .parent = 77});
+    ExecStatements(other, kCreateMarksTableSql);
+    ExecStatements(other, "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent, comment)"
                           " VALUES (4, 2, 0, 77, 'other');");
     ExecStatements(db, "UPDATE check_and_comment_map SET checked = 1, comment = 'this' WHERE fileID = 4;");
 

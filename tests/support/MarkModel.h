@@ -9,7 +9,7 @@
 #include "report/uSQLiteFunc.h"
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
-#include "support/ProducerSchema.h"
+#include "support/ReportBuilder.h"
 
 #include <QHash>
 #include <QList>
@@ -45,22 +45,14 @@ struct ModelTree {
 
     // The producer's table filled with this tree, plus the marks table.
     void Write(sqlite3 *db) const {
-        ExecStatements(db, kProducerTreeTableSql);
+        ReportBuilder report(db);
         // The indexes first: the loop below then fills them as it goes.
         for (const char *sql : {kIndexSql[0], kIndexSql[1], kIndexSql[7], kCreateMarksTableSql, kIndexSql[8],
                                 kIndexSql[9]})
             ExecStatements(db, sql);
-        SqliteStatement st = Prepare(db, "INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, "
-                                         "F_NAME, F_SIZE, F_CHILDREN_SIZE) VALUES (?, ?, ?, 0, ?, 10, 0);");
-        for (qint64 id : items) {
-            sqlite3_bind_int64(st.get(), 1, id);
-            sqlite3_bind_int64(st.get(), 2, parent.value(id));
-            sqlite3_bind_int(st.get(), 3, IsFolder(id) ? 1 : 0);
-            const QByteArray name = QByteArray::number(id);
-            sqlite3_bind_text(st.get(), 4, name.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(st.get());
-            sqlite3_reset(st.get());
-        }
+        for (qint64 id : items)
+            report.Add({.id = id, .parent = parent.value(id), .folder = IsFolder(id), .name = QString::number(id),
+                        .size = 10});
     }
 };
 
