@@ -184,16 +184,11 @@ protected:
     // The date text goes into the column of kind; the other two get a date
     // no range below contains.
     void AddDated(qint64 id, const char *text, int kind) {
-        SqliteStatement st = Prepare(db, "INSERT INTO struct_drive_table VALUES (?, -1, 0, 0, 'f', 1, 32, "
-                                         "?, ?, ?, 0, 0);");
-        for (int k = 0; k < 3; ++k) {
-            if (k == kind && text)
-                sqlite3_bind_text(st.get(), 2 + k, text, -1, SQLITE_TRANSIENT);
-            else if (k != kind)
-                sqlite3_bind_text(st.get(), 2 + k, "2001-05-05 10:00:00", -1, SQLITE_STATIC);
-        }
-        sqlite3_bind_int64(st.get(), 1, id);
-        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+        ProducerRow r{.id = id, .name = QStringLiteral("f"), .size = 1};
+        QString *dates[] = {&r.created, &r.updated, &r.accessed};
+        for (int k = 0; k < 3; ++k)
+            *dates[k] = k != kind ? QStringLiteral("2001-05-05 10:00:00") : text ? QString::fromUtf8(text) : QString();
+        ReportBuilder::Existing(db).Add(r);
     }
 };
 
@@ -249,8 +244,6 @@ TEST_F(DateForms, EveryDateConditionFindsBothFormsAtTheBounds) {
 }
 
 TEST_F(DateForms, RangesOfSeveralKindsAreAllRequired) {
-    SqliteStatement st = Prepare(db, "INSERT INTO struct_drive_table VALUES (?, -1, 0, 0, 'f', 1, 32, ?, ?, "
-                                     "'2001-05-05 10:00:00', 0, 0);");
     struct Row {
         qint64 id;
         const char *created;
@@ -258,13 +251,10 @@ TEST_F(DateForms, RangesOfSeveralKindsAreAllRequired) {
     } rows[] = {{1, "01.01.2010 00:00:00", "2011-06-30 23:59:59"},
                 {2, "2010-12-31 23:59:59", "01.06.2011 00:00:00"},
                 {3, "01.01.2010 00:00:00", "2012-01-01 00:00:00"}};
-    for (const Row &r : rows) {
-        sqlite3_reset(st.get());
-        sqlite3_bind_int64(st.get(), 1, r.id);
-        sqlite3_bind_text(st.get(), 2, r.created, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st.get(), 3, r.updated, -1, SQLITE_STATIC);
-        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
-    }
+    ReportBuilder report = ReportBuilder::Existing(db);
+    for (const Row &r : rows)
+        report.Add({.id = r.id, .name = QStringLiteral("f"), .size = 1, .created = QString::fromUtf8(r.created),
+                    .updated = QString::fromUtf8(r.updated), .accessed = QStringLiteral("2001-05-05 10:00:00")});
     TSearchSettings s;
     s.useDate = true;
     s.dates = {{QDate(2010, 1, 1), QDate(2010, 12, 31), 0}, {QDate(2011, 6, 1), QDate(2011, 6, 30), 1}};

@@ -6,7 +6,7 @@
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
 #include "report/uCheckHelper.h"
-#include "support/ProducerSchema.h"
+#include "support/ReportBuilder.h"
 #include "report/uSQLiteFunc.h"
 
 #include <QSet>
@@ -51,28 +51,21 @@ protected:
         FreeCheckHelper();
         conn = OpenConnection(QStringLiteral(":memory:"));
         db = conn.get();
-        ExecStatements(db, kProducerTreeTableSql);
+        ReportBuilder report(db);
         ExecStatements(db, kCreateMarksTableSql);
         for (const SearchRow &r : SearchRows())
-            Add(r);
+            report.Add(Producer(r));
     }
     void TearDown() override {
         FreeCheckHelper();
         conn.reset();
     }
 
-    void Add(const SearchRow &r) {
-        SqliteStatement st = Prepare(db, "INSERT INTO struct_drive_table VALUES (?, ?, ?, ?, ?, ?, 32, "
-                                         "'2013-01-01 08:00:00', ?, '2013-01-02 08:00:00', 7, ?);");
-        sqlite3_bind_int64(st.get(), 1, r.id);
-        sqlite3_bind_int64(st.get(), 2, r.parent);
-        sqlite3_bind_int(st.get(), 3, r.folder ? 1 : 0);
-        sqlite3_bind_int(st.get(), 4, r.deleted ? 1 : 0);
-        BindText(st.get(), 5, r.name);
-        sqlite3_bind_int64(st.get(), 6, r.size);
-        BindText(st.get(), 7, r.updated);
-        sqlite3_bind_int64(st.get(), 8, r.childrenSize);
-        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+    void Add(const SearchRow &r) { ReportBuilder::Existing(db).Add(Producer(r)); }
+    static ProducerRow Producer(const SearchRow &r) {
+        return {.id = r.id, .parent = r.parent, .folder = r.folder, .name = r.name, .size = r.size,
+                .deleted = r.deleted, .childrenSize = r.childrenSize, .created = QStringLiteral("2013-01-01 08:00:00"),
+                .updated = r.updated, .accessed = QStringLiteral("2013-01-02 08:00:00"), .flags = 7};
     }
 
     void PutMark(qint64 fileID, int checked, int whole, qint64 parent) {
@@ -82,7 +75,7 @@ protected:
         sqlite3_bind_int(st.get(), 2, checked);
         sqlite3_bind_int(st.get(), 3, whole);
         sqlite3_bind_int64(st.get(), 4, parent);
-        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+        CheckResult(sqlite3_step(st.get()), db);
     }
 
     // The ids a prepared search finds.
