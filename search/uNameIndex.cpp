@@ -1,0 +1,428 @@
+#include "search/uNameIndex.h"
+
+#include "report/FileReplace.h"
+#include "report/TextConvert.h"
+#include "search/uSearchFunctions.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kSampleRows = 64;
+constexpr int kRowsBetweenChecks = 1024;
+
+constexpr char kCreateIndexSql[] =
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB);"
+    // Contentless: candidates are tested against the report's own names, so
+    // the index needs only the trigrams. Names go in folded by us, so the
+    // tokenizer must not fold again in its own way.
+    "CREATE VIRTUAL TABLE names USING fts5(name, content='', columnsize=0, "
+    "tokenize='trigram case_sensitive 1');";
+
+// The tree table's rowid is the key of the index and of the search's
+// matches: a crafted report could hide it behind a column of that name, or
+// have none.
+bool HasPlainRowid(sqlite3 *db) {
+    if (!Prepare(db, "SELECT rowid FROM struct_drive_table LIMIT 0;"))
+        return false;
+    SqliteStatement st = Prepare(db, "SELECT count(*) FROM pragma_table_info('struct_drive_table') "
+                                     "WHERE lower(name) IN ('rowid', '_rowid_', 'oid');");
+    return st && sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int(st.get(), 0) == 0;
+}
+
+// One code point at s, s moved past it: read exactly as kiln_like reads
+// names and patterns, malformed sequences included, so that the index and
+// the final test see the same characters.
+inline char32_t ReadUtf8(const unsigned char *&s, const unsigned char *end) {
+    const unsigned lead = *s++;
+    if (lead < 0xC0)
+        return lead;
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    char32_t cp = lead & (0x3Fu >> extra);
+    while (extra-- > 0 && s < end && (*s & 0xC0) == 0x80)
+        cp = (cp << 6) | (*s++ & 0x3Fu);
+    return cp;
+}
+
+void AppendUtf8(QByteArray &out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// A name as the index holds it: every character folded as kiln_like folds.
+// Any mapping of single characters keeps "contains" true, so a name that
+// kiln_like matches always holds the folded runs of its pattern.
+void FoldName(const unsigned char *s, int bytes, QByteArray &out) {
+    out.clear();
+    const unsigned char *end = s + bytes;
+    while (s < end)
+        AppendUtf8(out, FoldCase(ReadUtf8(s, end)));
+}
+
+// The runs of three or more literal characters of one pattern (as
+// FastSearchPatterns writes it: "%" any run, "_" any one, "\" escapes),
+// folded; empty when it has none.
+QList<QByteArray> LiteralRuns(const QByteArray &pattern) {
+    QList<QByteArray> runs;
+    QByteArray run;
+    int length = 0;
+    bool usable = true;
+    const auto endRun = [&] {
+        if (length >= 3 && usable)
+            runs << run;
+        run.clear();
+        length = 0;
+        usable = true;
+    };
+    const auto *p = reinterpret_cast<const unsigned char *>(pattern.constData());
+    const unsigned char *end = p + pattern.size();
+    while (p < end) {
+        char32_t c = ReadUtf8(p, end);
+        if (c == U'%' || c == U'_') {
+            endRun();
+            continue;
+        }
+        if (c == U'\\') {
+            if (p >= end)
+                return {}; // matches nothing; left to the scan
+            c = ReadUtf8(p, end);
+        }
+        // A NUL cannot stand in the index's query text.
+        usable = usable && c != 0;
+        AppendUtf8(run, FoldCase(c));
+        ++length;
+    }
+    endRun();
+    return runs;
+}
+
+QByteArray QuotedPhrase(const QByteArray &run) {
+    QByteArray out = "\"";
+    for (char c : run) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+struct Hasher {
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+    void Add(const char *tag, sqlite3_stmt *st) {
+        hash.addData(QByteArrayView(tag));
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const int type = sqlite3_column_type(st, c);
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(st, c));
+            const int n = sqlite3_column_bytes(st, c);
+            hash.addData(QByteArray::number(type) + ':' + QByteArray::number(n) + ':');
+            if (bytes)
+                hash.addData(QByteArrayView(bytes, n));
+        }
+    }
+};
+
+// Runs sql and mixes every row into h; false when it fails.
+bool HashRows(sqlite3 *db, const char *sql, Hasher &h, const char *tag, qint64 bind = 0, bool bound = false) {
+    SqliteStatement st = Prepare(db, sql);
+    if (!st)
+        return false;
+    if (bound)
+        sqlite3_bind_int64(st.get(), 1, bind);
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+        h.Add(tag, st.get());
+    return rc == SQLITE_DONE;
+}
+
+bool ReadInt(sqlite3 *db, const char *sql, qint64 &value) {
+    SqliteStatement st = Prepare(db, sql);
+    if (!st || sqlite3_step(st.get()) != SQLITE_ROW)
+        return false;
+    value = sqlite3_column_int64(st.get(), 0);
+    return true;
+}
+
+// A file removed when it goes out of scope unless kept.
+struct WorkFile {
+    QString path;
+    bool kept = false;
+    ~WorkFile() {
+        if (kept || path.isEmpty())
+            return;
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+    }
+};
+
+// What a killed build left beside the index: "<index>.XXXXXX" and its journal.
+void RemoveLeftovers(const QString &indexPath) {
+    const QFileInfo info(indexPath);
+    const QString prefix = info.fileName() + u'.';
+    const QDir folder = info.absoluteDir();
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        QString rest = entry.fileName();
+        if (!rest.startsWith(prefix))
+            continue;
+        rest = rest.mid(prefix.size());
+        if (rest.endsWith(QStringLiteral("-journal")))
+            rest.chop(8);
+        if (rest.size() == 6)
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+TNameIndexBuild Failed(QString *error, const QString &why, sqlite3 *db = nullptr) {
+    if (error)
+        *error = db ? why + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)) : why;
+    return TNameIndexBuild::Failed;
+}
+
+bool Exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+} // namespace
+
+QString NameIndexFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/name-index");
+}
+
+QString NameIndexPathFor(const QString &reportPath, const QString &folder) {
+    const QByteArray key = QFileInfo(reportPath).absoluteFilePath().toUtf8();
+    const QByteArray name = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32);
+    return folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".names");
+}
+
+QByteArray ReportFingerprint(sqlite3 *db) {
+    if (!db || !HasPlainRowid(db))
+        return {};
+    Hasher h;
+    qint64 first = 0, last = 0;
+    // min() and max() each alone are one step down the tree; together they would scan it.
+    const bool bounds = ReadInt(db, "SELECT ifnull(min(rowid), 0) FROM struct_drive_table;", first) &&
+                        ReadInt(db, "SELECT ifnull(max(rowid), 0) FROM struct_drive_table;", last);
+    if (!bounds ||
+        !HashRows(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'struct_drive_table';", h,
+                  "schema"))
+        return {};
+    h.hash.addData(QByteArray::number(first) + ',' + QByteArray::number(last));
+    for (int i = 0; i < kSampleRows; ++i) {
+        const qint64 at = first + static_cast<qint64>(static_cast<long double>(last - first) * i / (kSampleRows - 1));
+        if (!HashRows(db,
+                      "SELECT rowid, ID_FILE, ID_PARENT, IS_FOLDER, F_NAME FROM struct_drive_table "
+                      "WHERE rowid >= ? ORDER BY rowid LIMIT 1;",
+                      h, "row", at, true))
+            return {};
+    }
+    // A report without the table still has names; its facts then add nothing.
+    HashRows(db, "SELECT field_Name, value FROM information ORDER BY rowid;", h, "fact");
+    return h.hash.result();
+}
+
+TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPath, const std::atomic_bool &cancel,
+                               const std::function<void(qint64, qint64)> &progress, QString *error) {
+    const QFileInfo target(indexPath);
+    if (!QDir().mkpath(target.absolutePath()))
+        return Failed(error, QStringLiteral("Cannot create ") + target.absolutePath());
+    RemoveLeftovers(indexPath);
+
+    int rc = SQLITE_OK;
+    SqliteConnection report = OpenReadOnlyConnection(reportPath, &rc);
+    if (rc != SQLITE_OK)
+        return Failed(error, QStringLiteral("Cannot open ") + reportPath, report.get());
+    // One read transaction: the names and the fingerprint come from one state.
+    if (!Exec(report.get(), "BEGIN TRANSACTION;"))
+        return Failed(error, QStringLiteral("Cannot read ") + reportPath, report.get());
+    const QByteArray fingerprint = ReportFingerprint(report.get());
+    qint64 first = 0, last = 0;
+    if (fingerprint.isEmpty() ||
+        !ReadInt(report.get(), "SELECT ifnull(min(rowid), 0) FROM struct_drive_table;", first) ||
+        !ReadInt(report.get(), "SELECT ifnull(max(rowid), 0) FROM struct_drive_table;", last))
+        return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
+
+    WorkFile work;
+    {
+        QTemporaryFile file(indexPath + QStringLiteral(".XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            return Failed(error, QStringLiteral("Cannot create ") + file.fileTemplate());
+        work.path = file.fileName();
+    }
+    {
+        SqliteConnection index = OpenConnection(work.path, &rc);
+        if (rc != SQLITE_OK)
+            return Failed(error, QStringLiteral("Cannot open ") + work.path, index.get());
+        sqlite3 *idx = index.get();
+        // A failed build is thrown away whole: the journal only serves a rollback.
+        if (!Exec(idx, "PRAGMA journal_mode=MEMORY; PRAGMA cache_size=-65536;") ||
+            !Exec(idx, "BEGIN TRANSACTION;") || !Exec(idx, kCreateIndexSql))
+            return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
+
+        SqliteStatement select = Prepare(report.get(), "SELECT rowid, F_NAME FROM struct_drive_table;");
+        SqliteStatement insert = Prepare(idx, "INSERT INTO names (rowid, name) VALUES (?, ?);");
+        if (!select || !insert)
+            return Failed(error, QStringLiteral("Cannot index ") + reportPath, select ? idx : report.get());
+        QByteArray folded;
+        qint64 done = 0;
+        const qint64 total = last >= first ? last - first + 1 : 0;
+        while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+            if (++done % kRowsBetweenChecks == 0) {
+                if (cancel.load(std::memory_order_relaxed))
+                    return TNameIndexBuild::Cancelled;
+                if (progress)
+                    progress(std::min(done, total), total);
+            }
+            // A NULL name matches no pattern.
+            const auto *name = sqlite3_column_text(select.get(), 1);
+            if (!name)
+                continue;
+            FoldName(name, sqlite3_column_bytes(select.get(), 1), folded);
+            sqlite3_reset(insert.get());
+            sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(select.get(), 0));
+            sqlite3_bind_text(insert.get(), 2, folded.constData(), static_cast<int>(folded.size()), SQLITE_STATIC);
+            if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
+        }
+        if (rc != SQLITE_DONE)
+            return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
+        insert.reset();
+        select.reset();
+        if (cancel.load())
+            return TNameIndexBuild::Cancelled;
+
+        SqliteStatement meta = Prepare(idx, "INSERT INTO meta (key, value) VALUES ('fingerprint', ?);");
+        if (!meta)
+            return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
+        sqlite3_bind_blob(meta.get(), 1, fingerprint.constData(), static_cast<int>(fingerprint.size()),
+                          SQLITE_TRANSIENT);
+        // Merged into one segment: a query then reads one b-tree, not dozens.
+        if (sqlite3_step(meta.get()) != SQLITE_DONE ||
+            !Exec(idx, "INSERT INTO names (names) VALUES ('optimize');") || !Exec(idx, "COMMIT;"))
+            return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
+        meta.reset();
+        if (sqlite3_close(index.release()) != SQLITE_OK)
+            return Failed(error, QStringLiteral("Cannot close ") + work.path);
+    }
+    if (cancel.load())
+        return TNameIndexBuild::Cancelled;
+    QString why;
+    if (!ReplaceFile(work.path, indexPath, &why))
+        return Failed(error, QStringLiteral("Cannot rename into ") + indexPath + QStringLiteral(": ") + why);
+    work.kept = true;
+    if (progress)
+        progress(last >= first ? last - first + 1 : 0, last >= first ? last - first + 1 : 0);
+    return TNameIndexBuild::Built;
+}
+
+std::unique_ptr<TNameIndex> TNameIndex::Open(sqlite3 *db, const QString &indexPath) {
+    if (!QFileInfo(indexPath).isFile())
+        return nullptr;
+    const QByteArray fingerprint = ReportFingerprint(db);
+    QByteArray stored;
+    int rc = SQLITE_OK;
+    SqliteConnection index = OpenReadOnlyConnection(indexPath, &rc);
+    if (rc == SQLITE_OK) {
+        SqliteStatement st = Prepare(index.get(), "SELECT value FROM meta WHERE key = 'fingerprint';");
+        if (st && sqlite3_step(st.get()) == SQLITE_ROW)
+            stored = QByteArray(static_cast<const char *>(sqlite3_column_blob(st.get(), 0)),
+                                sqlite3_column_bytes(st.get(), 0));
+    }
+    if (!fingerprint.isEmpty() && stored == fingerprint)
+        return std::unique_ptr<TNameIndex>(new TNameIndex(std::move(index)));
+    // Another state of the report (or no index at all): never used again.
+    index.reset();
+    if (!fingerprint.isEmpty())
+        QFile::remove(indexPath);
+    return nullptr;
+}
+
+QByteArray TNameIndex::MatchExpression(const QString &text) {
+    QByteArray expression;
+    for (const QString &pattern : FastSearchPatterns(text)) {
+        const QList<QByteArray> runs = LiteralRuns(ToDbText(pattern));
+        if (runs.isEmpty())
+            return {};
+        QByteArray all;
+        for (const QByteArray &run : runs)
+            all += (all.isEmpty() ? "" : " AND ") + QuotedPhrase(run);
+        expression += (expression.isEmpty() ? "(" : " OR (") + all + ')';
+    }
+    return expression;
+}
+
+bool TNameIndex::Candidates(const QString &text, QByteArray &json) const {
+    const QByteArray expression = MatchExpression(text);
+    if (expression.isEmpty())
+        return false;
+    SqliteStatement st = Prepare(m_db.get(), "SELECT rowid FROM names WHERE names MATCH ? ORDER BY rowid;");
+    if (!st)
+        return false;
+    sqlite3_bind_text(st.get(), 1, expression.constData(), static_cast<int>(expression.size()), SQLITE_STATIC);
+    json = "[";
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        json += QByteArray::number(sqlite3_column_int64(st.get(), 0));
+        json += ',';
+    }
+    if (rc != SQLITE_DONE)
+        return false;
+    if (json.size() > 1)
+        json.chop(1);
+    json += ']';
+    return true;
+}
+
+TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const TNameIndex *index,
+                                         bool *usedIndex) {
+    TSearchQuery q;
+    QByteArray conditions;
+    for (const QString &pattern : FastSearchPatterns(text)) {
+        conditions += "kiln_like(?, sdt.F_NAME) or ";
+        q.params << QVariant(pattern);
+    }
+    conditions.chop(4);
+    if (usedIndex)
+        *usedIndex = false;
+    if (!HasPlainRowid(db)) {
+        // Nothing to collect the matches by: the rows themselves are counted.
+        q.text = QByteArray(kSearchColumns) + ", count(*) OVER () FROM struct_drive_table AS sdt WHERE (" +
+                 conditions + ");";
+        return q;
+    }
+    QByteArray candidates;
+    const bool indexed = index && index->Candidates(text, candidates);
+    if (usedIndex)
+        *usedIndex = indexed;
+    // The matches are collected once, as rowids in the scan's order; the
+    // count reads them and the pages follow them into the table.
+    if (indexed) {
+        q.text = "WITH hits(r) AS MATERIALIZED (SELECT sdt.rowid FROM struct_drive_table AS sdt "
+                 "WHERE sdt.rowid IN (SELECT value FROM json_each(?)) AND (" +
+                 conditions + ") ORDER BY sdt.rowid) ";
+        q.params.prepend(QVariant(QString::fromLatin1(candidates)));
+    } else {
+        q.text = "WITH hits(r) AS MATERIALIZED (SELECT sdt.rowid FROM struct_drive_table AS sdt WHERE (" +
+                 conditions + ")) ";
+    }
+    q.text += QByteArray(kSearchColumns) +
+              ", (SELECT count(*) FROM hits) FROM hits CROSS JOIN struct_drive_table AS sdt ON sdt.rowid = hits.r;";
+    return q;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The name index: a trigram index of every name of a report, kept in a side
+// file in the user's cache folder so the report itself never changes. It is
+// only a filter of candidates: the fast search still tests every candidate
+// with kiln_like, so its rows, their order and its case rules stay exactly
+// those of the scan. Patterns it cannot narrow (no run of three literal
+// characters) and reports without a ready index are scanned as before.
+//
+// The side file is written to a temporary name and renamed into place only
+// when complete, so a half-built index is never opened. It holds a
+// fingerprint of the report (its tree table's declaration, first and last
+// row, 64 rows spread over the table and the information table); an index
+// whose fingerprint differs from the report's is removed when opened.
+#include "report/SqliteHandles.h"
+#include "search/uSearchQuery.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// <cache folder>/name-index: where the side files live.
+QString NameIndexFolder();
+
+// The side file of the report at reportPath inside folder: named by a hash
+// of the report's absolute path.
+QString NameIndexPathFor(const QString &reportPath, const QString &folder = NameIndexFolder());
+
+// What identifies the report's names on db; empty when it cannot be read.
+QByteArray ReportFingerprint(sqlite3 *db);
+
+enum class TNameIndexBuild { Built, Cancelled, Failed };
+
+// Builds the side file indexPath of the report at reportPath from a
+// read-only connection of its own, so it may run on any thread. Reads
+// cancel between rows; progress (may be empty) gets rows done and rows in
+// all now and then. Whatever happens, nothing but a complete index ever
+// carries the name indexPath; leftovers of an earlier interrupted build of
+// the same index are removed first.
+TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPath, const std::atomic_bool &cancel,
+                               const std::function<void(qint64 done, qint64 total)> &progress = {},
+                               QString *error = nullptr);
+
+// An index opened for reading, on its own connection.
+class TNameIndex {
+public:
+    // The index at indexPath when it exists and was built from the report
+    // that db shows now; null otherwise. An index of another state of the
+    // report is removed.
+    static std::unique_ptr<TNameIndex> Open(sqlite3 *db, const QString &indexPath);
+
+    // The FTS5 expression that narrows the fast search text to candidates:
+    // the runs of three or more literal characters of each pattern, folded as
+    // kiln_like folds; empty when some pattern has no such run.
+    static QByteArray MatchExpression(const QString &text);
+
+    // The rowids of the candidates for the fast search text, ascending, as a
+    // JSON array; false when the index cannot narrow the text.
+    bool Candidates(const QString &text, QByteArray &json) const;
+
+private:
+    explicit TNameIndex(SqliteConnection db) : m_db(std::move(db)) {}
+    SqliteConnection m_db;
+};
+
+// Column of the total number of results in the statement of
+// BuildCountedFastSearchQuery, after the columns of kSearchColumns.
+inline constexpr int kSearchTotalColumn = 12;
+
+// The fast search on db as one statement that gives the count and the
+// pages: the rows of BuildFastSearchQuery in its order, each carrying the
+// total number of results in column kSearchTotalColumn. The matches are
+// collected once; with an index that can narrow the text only its
+// candidates are tested. usedIndex (may be null) tells which it was.
+TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const TNameIndex *index = nullptr,
+                                         bool *usedIndex = nullptr);

@@ -1,0 +1,206 @@
+// The name index against the scan: on generated reports with names that
+// need care, the indexed fast search gives exactly the scan's rows in the
+// scan's order with the count on its first row; a build that was stopped
+// leaves nothing usable, and a report that changed drops its index.
+#include "search/uNameIndex.h"
+
+#include "report/ExecStatements.h"
+#include "report/SqliteHandles.h"
+#include "report/uSQLiteFunc.h"
+#include "search/uSearchFunctions.h"
+#include "search/uSearchQuery.h"
+#include "tools/ReportGenerator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Names beside the generated ones: every case rule and wildcard character.
+constexpr const char *kExtraNames[] = {
+    "ОТЧЁТ за 2020.docx", "отчёт за 2021.DOCX", "Отчет итоговый.pdf", "ΣΊΣΥΦΟΣ.txt", "σίσυφος.TXT",
+    "Straße.txt",         "STRASSE.txt",        "ſpecial.dat",        "100%.txt",     "100 percent.txt",
+    "a_b.txt",            "axb.txt",            "it's \"quoted\".txt", "back\\slash.ini", "ÉCOLE.doc",
+    "école.doc",          "Ǆemal.doc",          "ǆemal.doc",           "",               "img_0001.JPG",
+};
+
+std::string MakeReport(const QString &path, uint64_t seed) {
+    SampleReportOptions o;
+    o.rows = 4000;
+    o.seed = seed;
+    o.out = path.toStdString();
+    std::string error;
+    EXPECT_TRUE(WriteSampleReport(o, error)) << error;
+    SqliteConnection db = OpenConnection(path);
+    SqliteStatement insert = Prepare(db.get(), "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, "
+                                               "IS_DELETED, F_NAME) VALUES (?, 1, 0, 0, ?);");
+    qint64 id = 900000;
+    for (const char *name : kExtraNames) {
+        sqlite3_reset(insert.get());
+        sqlite3_bind_int64(insert.get(), 1, ++id);
+        sqlite3_bind_text(insert.get(), 2, name, -1, SQLITE_STATIC);
+        EXPECT_EQ(sqlite3_step(insert.get()), SQLITE_DONE);
+    }
+    ExecStatements(db.get(), "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME) "
+                             "VALUES (999999, 1, 0, 0, NULL);");
+    return o.out;
+}
+
+struct Rows {
+    QList<qint64> ids;
+    qint64 count = -1; // from the first row; -1 without rows
+};
+
+Rows RunSearch(sqlite3 *db, const TSearchQuery &q, int countColumn) {
+    Rows out;
+    SqliteStatement st = PrepareSearch(db, q);
+    EXPECT_TRUE(st) << sqlite3_errmsg(db) << "\n" << q.text.constData();
+    if (!st)
+        return out;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        if (countColumn >= 0 && out.ids.isEmpty())
+            out.count = sqlite3_column_int64(st.get(), countColumn);
+        out.ids << sqlite3_column_int64(st.get(), 0);
+    }
+    EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(db);
+    return out;
+}
+
+class NameIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        report = dir.filePath(QStringLiteral("отчёт диска.veskrep"));
+        folder = dir.filePath(QStringLiteral("cache/name-index"));
+        indexPath = NameIndexPathFor(report, folder);
+        MakeReport(report, 5);
+    }
+    TNameIndexBuild Build(const std::function<void(qint64, qint64)> &progress = {}) {
+        QString error;
+        const TNameIndexBuild result = BuildNameIndex(report, indexPath, cancel, progress, &error);
+        EXPECT_NE(result, TNameIndexBuild::Failed) << error.toStdString();
+        return result;
+    }
+    QStringList FolderFiles() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+    QString report, folder, indexPath;
+    std::atomic_bool cancel{false};
+};
+
+TEST_F(NameIndexTest, IndexedSearchGivesTheScansRowsInTheScansOrder) {
+    ASSERT_EQ(Build(), TNameIndexBuild::Built);
+    SqliteConnection conn = OpenExistingConnection(report);
+    sqlite3 *db = conn.get();
+    // The viewer's connection holds its write transaction while it searches.
+    ExecStatements(db, "BEGIN TRANSACTION;");
+    const std::unique_ptr<TNameIndex> index = TNameIndex::Open(db, indexPath);
+    ASSERT_TRUE(index);
+
+    struct Case {
+        const char *text;
+        bool indexed; // the index narrows it
+    };
+    const Case cases[] = {
+        {"*.jpg", true},        {"IMG_*", true},          {"*img_00*.jpg", true},    {"*отчёт*", true},
+        {"*ОТЧЕТ*", true},      {"*σίσυφ*", true},        {"*STRASSE*", true},       {"*straße*", true},
+        {"*special*", true},    {"*SPECIAL*", true},      {"*école*", true},         {"*ǅemal*", true},
+        {"*100%*", true},       {"100%.txt", true},       {"*a_b*", false},          {"a_b.txt", true},
+        {"*it's \"q*", true},   {"*\"quoted\"*", true},   {"*\\sla*", true},         {"*.jpg;*.docx", true},
+        {"*.jpg, *а*", false},  {"*.jpg;", false},        {"*а*", false},            {"ab", false},
+        {"*", false},           {"", false},              {"%", false},              {"___", false},
+        {"*.tx_", true},        {"_*.pdf", true},         {"*.p*f", false},          {"*report*final*", true},
+        {"*nothing like this*", true},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        const Rows scan = RunSearch(db, BuildFastSearchQuery(text), -1);
+        bool usedIndex = false;
+        const Rows indexed = RunSearch(db, BuildCountedFastSearchQuery(db, text, index.get(), &usedIndex), kSearchTotalColumn);
+        const Rows counted = RunSearch(db, BuildCountedFastSearchQuery(db, text, nullptr), kSearchTotalColumn);
+        EXPECT_EQ(usedIndex, c.indexed);
+        EXPECT_EQ(indexed.ids, scan.ids);
+        EXPECT_EQ(counted.ids, scan.ids);
+        EXPECT_EQ(indexed.count, scan.ids.isEmpty() ? -1 : scan.ids.size());
+        EXPECT_EQ(counted.count, indexed.count);
+    }
+    // The cases must reach beyond empty answers to prove anything.
+    EXPECT_GT(RunSearch(db, BuildFastSearchQuery(QStringLiteral("*.jpg")), -1).ids.size(), 100);
+    EXPECT_EQ(RunSearch(db, BuildFastSearchQuery(QStringLiteral("*ОТЧЁТ*")), -1).ids.size(), 2);
+}
+
+TEST_F(NameIndexTest, OnlyACompleteBuildLeavesAnIndex) {
+    // Stopped in the middle: nothing under the index's name, nothing beside it.
+    qint64 calls = 0;
+    EXPECT_EQ(Build([&](qint64, qint64) { cancel = ++calls == 1; }), TNameIndexBuild::Cancelled);
+    EXPECT_GE(calls, 1);
+    EXPECT_TRUE(FolderFiles().isEmpty()) << FolderFiles().join(u' ').toStdString();
+
+    // What a killed build leaves is removed by the next one, which completes.
+    QFile leftover(indexPath + QStringLiteral(".Ab12Cd"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("half an index");
+    leftover.close();
+    SqliteConnection db = OpenReadOnlyConnection(report);
+    EXPECT_FALSE(TNameIndex::Open(db.get(), indexPath));
+    cancel = false;
+    EXPECT_EQ(Build(), TNameIndexBuild::Built);
+    EXPECT_EQ(FolderFiles(), QStringList{QFileInfo(indexPath).fileName()});
+    EXPECT_TRUE(TNameIndex::Open(db.get(), indexPath));
+}
+
+TEST_F(NameIndexTest, AChangedReportDropsItsIndexAndMarksDoNot) {
+    ASSERT_EQ(Build(), TNameIndexBuild::Built);
+    {
+        // The viewer's own writes leave the names alone.
+        SqliteConnection db = OpenExistingConnection(report);
+        ExecStatements(db.get(), kCreateMarksTableSql);
+        ExecStatements(db.get(), "INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (7, 1, 'x');");
+        EXPECT_TRUE(TNameIndex::Open(db.get(), indexPath));
+    }
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } changes[] = {
+        {"another report at the same path", [&] { QFile::remove(report); MakeReport(report, 6); }},
+        {"a row added", [&] {
+             SqliteConnection db = OpenExistingConnection(report);
+             ExecStatements(db.get(), "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, F_NAME) VALUES (1e7, 1, 'new');");
+         }},
+        {"a name renamed", [&] {
+             SqliteConnection db = OpenExistingConnection(report);
+             ExecStatements(db.get(), "UPDATE struct_drive_table SET F_NAME = 'renamed' "
+                                      "WHERE rowid = (SELECT max(rowid) FROM struct_drive_table);");
+         }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Build(), TNameIndexBuild::Built);
+        c.change();
+        SqliteConnection db = OpenReadOnlyConnection(report);
+        EXPECT_FALSE(TNameIndex::Open(db.get(), indexPath));
+        EXPECT_FALSE(QFile::exists(indexPath)) << "a stale index is removed";
+    }
+}
+
+TEST(NameIndexExpression, RunsOfThreeLiteralsFoldedAndQuoted) {
+    const struct {
+        const char *text;
+        const char *expression;
+    } cases[] = {
+        {"*.JPG", "(\".jpg\")"},
+        {"Отчёт_*2020", "(\"отчёт\" AND \"2020\")"},
+        {"*say \"hi\"*", "(\"say \"\"hi\"\"\")"},
+        {"*.doc;*.pdf", "(\".doc\") OR (\".pdf\")"},
+        {"ab_c*", ""},
+        {"*.doc;x", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TNameIndex::MatchExpression(QString::fromUtf8(c.text)), QByteArray(c.expression)) << c.text;
+}
+
+} // namespace
