@@ -4,6 +4,8 @@
 #include "export/uExportDatabase.h"
 #include "export/uExportPaths.h"
 #include "report/ESQLite3.h"
+#include "report/uSQLiteFunc.h"
+#include "support/ReportBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,10 +100,10 @@ TEST_F(ExportDatabase, ExportingAgainReplacesTheContentAndKeepsOtherTables) {
 TEST_F(ExportDatabase, ReportWithoutMarksGivesAnEmptyMarksTableAndAllFacts) {
     {
         SqliteConnection db = OpenConnection(report);
-        Exec(db.get(), "CREATE TABLE check_and_comment_map(id INTEGER PRIMARY KEY, comment TEXT, checked INTEGER,"
-                       " fileID INTEGER, id_parent INTEGER, flag INTEGER, checkForFolder INTEGER);"
-                       "CREATE TABLE information (field_Name TEXT, value);"
-                       "INSERT INTO information VALUES ('version', 1), ('owner', 'Иван');");
+        ReportBuilder(db.get())
+            .Fact(QStringLiteral("version"), 1)
+            .Fact(QStringLiteral("owner"), QStringLiteral("Иван"));
+        Exec(db.get(), kCreateMarksTableSql);
     }
     ExportReport(report, exportPath);
     EXPECT_TRUE(ReadRows(exportPath, kMarksInExport).isEmpty());

@@ -2,10 +2,13 @@
 
 #include "report/ExecStatements.h"
 #include "report/uSQLiteFunc.h"
+#include "support/ReportBuilder.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
 
 void PrintTo(const QVariant &value, std::ostream *os) {
     if (value.isNull())
@@ -19,7 +22,11 @@ void PrintTo(const QVariant &value, std::ostream *os) {
 void Exec(sqlite3 *db, const char *sql) {
     char *error = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    ASSERT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql;
+    if (rc != SQLITE_OK) {
+        const std::string why = std::string(error ? error : "") + " in " + sql;
+        sqlite3_free(error);
+        throw std::runtime_error(why);
+    }
 }
 
 QList<DbRow> ReadRows(const QString &path, const char *sql) {
@@ -77,8 +84,9 @@ QStringList OtherFiles(const QString &folder, const QStringList &known) {
 
 void WriteMarkedReport(const QString &path) {
     SqliteConnection db = OpenConnection(path);
-    ASSERT_TRUE(db);
-    Exec(db.get(), "CREATE TABLE struct_drive_table(ID_FILE INTEGER, ID_PARENT INTEGER, F_NAME TEXT);");
+    if (!db)
+        throw std::runtime_error("cannot open " + path.toStdString());
+    ReportBuilder{db.get()}; // the tree table
     Exec(db.get(), kCreateMarksTableSql);
     // The root row, a Cyrillic and a non-BMP comment, a comment-only row, an
     // emptied comment, NULL and huge integers, flag values.

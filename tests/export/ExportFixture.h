@@ -14,6 +14,7 @@ using DbRow = QList<QVariant>;
 // Readable failure messages: NULL, an integer, a real or text bytes.
 void PrintTo(const QVariant &value, std::ostream *os);
 
+// Runs sql; a failure throws with SQLite's message, which ends the test.
 void Exec(sqlite3 *db, const char *sql);
 // Every row of sql on the database at path (opened read-only).
 QList<DbRow> ReadRows(const QString &path, const char *sql);

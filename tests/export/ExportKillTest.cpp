@@ -6,6 +6,7 @@
 
 #include "export/uExportDatabase.h"
 #include "export/uExportPaths.h"
+#include "report/ExecStatements.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -37,7 +38,7 @@ void SetRound(const QString &report, int round) {
     SqliteStatement st = Prepare(db.get(), "UPDATE check_and_comment_map SET comment = ? WHERE id = 2;");
     const QByteArray text = "round " + QByteArray::number(round);
     sqlite3_bind_text(st.get(), 1, text.constData(), -1, SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+    CheckResult(sqlite3_step(st.get()), db.get());
 }
 
 // Exports over and over in a child process until it is killed.

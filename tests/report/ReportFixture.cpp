@@ -2,24 +2,11 @@
 
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
+#include "support/ReportBuilder.h"
 
 #include <QFile>
-#include <QStringList>
 #include <stdexcept>
 #include <zlib.h>
-
-namespace {
-
-const QStringList kColumns = {
-    QStringLiteral("ID_FILE INTEGER"),   QStringLiteral("ID_PARENT INTEGER"),
-    QStringLiteral("IS_FOLDER INTEGER"), QStringLiteral("IS_DELETED INTEGER"),
-    QStringLiteral("F_NAME TEXT"),       QStringLiteral("F_SIZE INTEGER"),
-    QStringLiteral("F_ATTR INTEGER"),    QStringLiteral("F_CREATE TEXT"),
-    QStringLiteral("F_UPDATE TEXT"),     QStringLiteral("F_ACCESS TEXT"),
-    QStringLiteral("F_FLAGS INTEGER"),   QStringLiteral("F_CHILDREN_SIZE INTEGER"),
-};
-
-} // namespace
 
 void WriteReport(const QString &path, const ReportFixture &fixture) {
     if (QFile::exists(path))
@@ -27,37 +14,19 @@ void WriteReport(const QString &path, const ReportFixture &fixture) {
     SqliteConnection db = OpenConnection(path);
     if (fixture.driveTable) {
         // A folder at the top with two files, one of them deleted.
-        const QStringList rows[] = {
-            {"1", "-1", "1", "0", "'Документы'", "0", "16", "'2020-01-02 03:04:05'",
-             "'2020-01-02 03:04:05'", "'02.01.2020 03:04:05'", "0", "300"},
-            {"2", "1", "0", "0", "'a.txt'", "100", "32", "'2020-01-02 03:04:05'",
-             "'2020-01-02 03:04:05'", "'2020-01-02 03:04:05'", "0", "0"},
-            {"3", "1", "0", "1", "'b.txt'", "200", "32", "'2020-01-02 03:04:05'",
-             "'2020-01-02 03:04:05'", "'2020-01-02 03:04:05'", "0", "0"},
-        };
-        QStringList columns;
-        QStringList names;
-        QList<qsizetype> kept;
-        for (qsizetype i = 0; i < kColumns.size(); ++i) {
-            const QString name = kColumns[i].section(QLatin1Char(' '), 0, 0);
-            if (name == fixture.droppedColumn)
-                continue;
-            columns << kColumns[i];
-            names << name;
-            kept << i;
-        }
-        ExecStatements(db.get(), QStringLiteral("CREATE TABLE struct_drive_table(%1);")
-                                     .arg(columns.join(QStringLiteral(", ")))
-                                     .toUtf8());
-        for (const QStringList &row : rows) {
-            QStringList values;
-            for (qsizetype i : kept)
-                values << row[i];
-            ExecStatements(db.get(), QStringLiteral("INSERT INTO struct_drive_table(%1) VALUES(%2);")
-                                         .arg(names.join(QLatin1Char(',')),
-                                              values.join(QLatin1Char(',')))
+        const QString time = QStringLiteral("2020-01-02 03:04:05");
+        ReportBuilder report(db.get());
+        report.Add({.id = 1, .folder = true, .name = QStringLiteral("Документы"), .childrenSize = 300,
+                    .created = time, .updated = time, .accessed = QStringLiteral("02.01.2020 03:04:05"),
+                    .attributes = 16})
+            .Add({.id = 2, .parent = 1, .name = QStringLiteral("a.txt"), .size = 100, .created = time,
+                  .updated = time, .accessed = time})
+            .Add({.id = 3, .parent = 1, .name = QStringLiteral("b.txt"), .size = 200, .deleted = true,
+                  .created = time, .updated = time, .accessed = time});
+        if (!fixture.droppedColumn.isEmpty())
+            ExecStatements(db.get(), QStringLiteral("ALTER TABLE struct_drive_table DROP COLUMN %1;")
+                                         .arg(fixture.droppedColumn)
                                          .toUtf8());
-        }
     }
     if (fixture.information) {
         ExecStatements(db.get(), "CREATE TABLE information (field_Name TEXT, value);"
