@@ -31,9 +31,9 @@ constexpr char kPassedOnSql[] =
     "IFNULL((SELECT m.checkForFolder IS 1 FROM check_and_comment_map m WHERE m.fileID = " idColumn             \
     " ORDER BY m.rowid LIMIT 1), w.passes)"
 
-// For the whole report the folders are read in one pass over the table and
-// every item below is found by a second pass: following the parent index
-// from each folder would read the table's pages in random order.
+// For the whole report the folders are read in one pass over the table:
+// following the parent index from each folder would read the table's pages
+// in random order.
 #define KILN_STATS_REPORT_WALK                                                                                   \
     "WITH RECURSIVE folders(id, parent) AS MATERIALIZED"                                                        \
     " (SELECT ID_FILE, ID_PARENT FROM struct_drive_table WHERE +IS_FOLDER = 1),"                                \
@@ -49,26 +49,33 @@ constexpr char kPassedOnSql[] =
     " FROM walk w JOIN struct_drive_table s ON s.ID_PARENT = w.id"                                              \
     " WHERE s.IS_FOLDER = 1 AND s.ID_FILE IS NOT ?1)"
 
-// Every item whose parent was walked and that is ticked or commented. An
-// item with a row shows its row's mark; one without takes what its parent
-// passes on. A comment counts when it holds more than blanks and control
-// characters.
-#define KILN_STATS_ITEMS(parentTest)                                                                             \
-    " SELECT s.IS_FOLDER, s.IS_DELETED, s.F_SIZE, s.F_NAME,"                                                    \
-    " CASE WHEN c.rowid IS NULL THEN s.ID_PARENT IN (SELECT id FROM walk WHERE passes = 1)"                     \
-    " ELSE c.checked IS 1 END AS ticked,"                                                                       \
-    " IFNULL(trim(c.comment, char(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,"  \
-    "29,30,31,32)) <> '', 0) AS commented"                                                                      \
-    " FROM struct_drive_table s LEFT JOIN check_and_comment_map c ON c.rowid ="                                 \
-    " (SELECT m.rowid FROM check_and_comment_map m WHERE m.fileID = s.ID_FILE ORDER BY m.rowid LIMIT 1)"        \
-    " WHERE " parentTest " AND s.ID_FILE IS NOT ?1 AND (ticked OR commented);"
+// Every item below the top that is ticked or commented. An item with a row
+// shows its row's mark; one without takes what its parent passes on, so it
+// is in scope and ticked exactly when its parent is a walked folder that
+// passes a tick on. The marks table is probed once per item; only an item
+// that has rows looks for an earlier one (of several rows the first counts).
+// A comment counts when it holds more than blanks and control characters.
+#define KILN_STATS_COMMENTED                                                                                     \
+    "IFNULL(trim(c.comment, char(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29," \
+    "30,31,32)) <> '', 0)"
+#define KILN_STATS_ITEMS(driver)                                                                                 \
+    " SELECT s.IS_FOLDER, s.IS_DELETED, s.F_SIZE, s.F_NAME, c.rowid IS NULL OR c.checked IS 1,"                 \
+    " " KILN_STATS_COMMENTED                                                                                    \
+    " FROM struct_drive_table s LEFT JOIN check_and_comment_map c ON c.fileID = s.ID_FILE"                      \
+    " AND NOT EXISTS (SELECT 1 FROM check_and_comment_map e WHERE e.fileID = c.fileID AND e.rowid < c.rowid)"   \
+    " WHERE " driver "s.ID_FILE IS NOT ?1 AND CASE WHEN c.rowid IS NULL"                                         \
+    " THEN +s.ID_PARENT IN (SELECT id FROM walk WHERE passes = 1)"                                              \
+    " ELSE +s.ID_PARENT IN (SELECT id FROM walk) AND (c.checked IS 1 OR " KILN_STATS_COMMENTED ") END;"
 
-constexpr char kReportItemsSql[] = KILN_STATS_REPORT_WALK KILN_STATS_ITEMS("+s.ID_PARENT IN (SELECT id FROM walk)");
-constexpr char kFolderItemsSql[] = KILN_STATS_FOLDER_WALK KILN_STATS_ITEMS("s.ID_PARENT IN (SELECT id FROM walk)");
+// The whole report is read in one pass over the table; a folder's contents
+// are found through the parent index.
+constexpr char kReportItemsSql[] = KILN_STATS_REPORT_WALK KILN_STATS_ITEMS("");
+constexpr char kFolderItemsSql[] = KILN_STATS_FOLDER_WALK KILN_STATS_ITEMS("s.ID_PARENT IN (SELECT id FROM walk) AND ");
 
 #undef KILN_STATS_PASSES
 #undef KILN_STATS_REPORT_WALK
 #undef KILN_STATS_FOLDER_WALK
+#undef KILN_STATS_COMMENTED
 #undef KILN_STATS_ITEMS
 
 enum Column { IsFolder, IsDeleted, Size, Name, Ticked, Commented };
