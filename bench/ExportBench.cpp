@@ -1,4 +1,4 @@
-// Exporting a report that holds 100,000 marks rows, some with comments: the
+// Exporting a report that holds 100,000 or 1,000,000 marks rows, some with comments: the
 // export worker's work, writing the "_Export.roa" file from a connection of
 // its own, beside the bare SQL that copies both tables into a fresh database
 // (ATTACH and INSERT INTO ... SELECT in one transaction).
@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <map>
+
 #include <sqlite3.h>
 
 #include <exception>
@@ -20,33 +22,33 @@
 
 namespace {
 
-constexpr int kMarkRows = 100'000;
-
-// The root's row and 99,999 rows below it, as a user leaves them after
+// The root's row and markRows - 1 rows below it, as a user leaves them after
 // marking: every state, the folders' whole marks, a comment on every tenth.
-constexpr char kFillMarks[] =
-    "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent, comment)"
-    " VALUES (-1, 2, 0, -1, NULL);"
-    "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent, comment)"
-    " SELECT ID_FILE, ID_FILE % 3, IS_FOLDER * (ID_FILE % 3 = 1), ID_PARENT,"
-    " CASE WHEN ID_FILE % 10 = 0 THEN 'Проверить: ' || F_NAME END"
-    " FROM struct_drive_table WHERE ID_PARENT <> -1 LIMIT 99999;";
+std::string FillMarksSql(int64_t markRows) {
+    return "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent, comment)"
+           " VALUES (-1, 2, 0, -1, NULL);"
+           "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent, comment)"
+           " SELECT ID_FILE, ID_FILE % 3, IS_FOLDER * (ID_FILE % 3 = 1), ID_PARENT,"
+           " CASE WHEN ID_FILE % 10 = 0 THEN 'Проверить: ' || F_NAME END"
+           " FROM struct_drive_table LIMIT " +
+           std::to_string(markRows - 1) + ";";
+}
 
-// A prepared copy of the benchmark report with the marks rows committed, as
-// the export finds it after its save; empty when that failed.
-const std::string &MarkedReport() {
-    static const std::string path = [] {
-        const std::string copy = (BenchScratchDir() / "export.veskrep").string();
-        if (!CopyReport(BenchReportPath(), copy) || !PrepareReport(QString::fromStdString(copy), {}))
-            return std::string();
-        sqlite3 *db = nullptr;
-        const bool ok = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                        ExecSql(db, "BEGIN TRANSACTION;") && ExecSql(db, kFillMarks) && ExecSql(db, "COMMIT;") &&
-                        ScalarOf(db, "SELECT count(*) FROM check_and_comment_map;") == kMarkRows;
-        sqlite3_close(db);
-        return ok ? copy : std::string();
-    }();
-    return path;
+// A prepared copy of the benchmark report with markRows marks rows committed,
+// as the export finds it after its save; empty when that failed (a report
+// with fewer rows).
+const std::string &MarkedReport(int64_t markRows) {
+    static std::map<int64_t, std::string> paths;
+    if (const auto found = paths.find(markRows); found != paths.end())
+        return found->second;
+    std::string copy = (BenchScratchDir() / ("export-" + std::to_string(markRows) + ".veskrep")).string();
+    bool ok = CopyReport(BenchReportPath(), copy) && PrepareReport(QString::fromStdString(copy), {});
+    sqlite3 *db = nullptr;
+    ok = ok && sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+         ExecSql(db, "BEGIN TRANSACTION;") && ExecSql(db, FillMarksSql(markRows).c_str()) &&
+         ExecSql(db, "COMMIT;") && ScalarOf(db, "SELECT count(*) FROM check_and_comment_map;") == markRows;
+    sqlite3_close(db);
+    return paths.emplace(markRows, ok ? copy : std::string()).first->second;
 }
 
 // The bare copy: a fresh database, the report attached, both tables created
@@ -101,7 +103,8 @@ void RemoveDatabase(const std::string &path) {
 }
 
 void BM_ExportReport(benchmark::State &state) {
-    const std::string &report = MarkedReport();
+    const int64_t markRows = state.range(0);
+    const std::string &report = MarkedReport(markRows);
     if (report.empty()) {
         state.SkipWithError("cannot prepare the marked report");
         return;
@@ -150,9 +153,15 @@ void BM_ExportReport(benchmark::State &state) {
     RemoveDatabase(floorFile);
     state.counters["marks_rows"] = benchmark::Counter(static_cast<double>(source.marks));
     state.counters["comments"] = benchmark::Counter(static_cast<double>(source.comments));
-    totals.Report(state, "Export (100k marks rows)");
+    const std::string name = "Export (" + std::to_string(markRows / 1000) + "k marks rows)";
+    totals.Report(state, name.c_str());
 }
 
 } // namespace
 
-BENCHMARK(BM_ExportReport)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportReport)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);

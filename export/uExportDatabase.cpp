@@ -43,11 +43,10 @@ void BindColumnText(sqlite3_stmt *insert, int index, sqlite3_stmt *select, int c
 
 // Copies the rows select reads (the marks table's columns in order), each
 // value converted as a reader of the export expects it: integers as integers,
-// a comment as text or NULL. Returns the number of rows copied.
-sqlite3_int64 CopyMarkRows(sqlite3 *exportDb, sqlite3 *readDb, const char *selectSql) {
+// a comment as text or NULL.
+void CopyMarkRows(sqlite3 *exportDb, sqlite3 *readDb, const char *selectSql) {
     SqliteStatement select = MustPrepare(readDb, selectSql);
     SqliteStatement insert = MustPrepare(exportDb, kExportInsertMarksSql);
-    sqlite3_int64 copied = 0;
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
         sqlite3_stmt *s = select.get();
@@ -64,10 +63,8 @@ sqlite3_int64 CopyMarkRows(sqlite3 *exportDb, sqlite3 *readDb, const char *selec
         sqlite3_bind_int64(i, 6, sqlite3_column_int64(s, 5));
         sqlite3_bind_int(i, 7, sqlite3_column_int(s, 6));
         StepInsert(i, exportDb);
-        ++copied;
     }
     CheckEndOfRows(rc, readDb);
-    return copied;
 }
 
 void CopyInformationRows(sqlite3 *exportDb, sqlite3 *readDb, const char *selectSql) {
@@ -91,24 +88,51 @@ sqlite3_int64 Scalar(sqlite3 *db, const char *sql) {
     return sqlite3_column_int64(st.get(), 0);
 }
 
-// A row is copied by SQLite itself when its stored values are already what
-// the row-by-row copy would write: every integer column an integer (the two
-// marks within 32 bits), the comment text or NULL. The rest, which only a
-// foreign or damaged report holds, goes through the conversion above.
-#define KILN_PLAIN_MARK_ROW                                                                          \
-    "(typeof(id) = 'integer' AND typeof(comment) IN ('text', 'null') AND typeof(checked) = 'integer' " \
-    "AND checked BETWEEN -2147483648 AND 2147483647 AND typeof(fileID) = 'integer' "                 \
-    "AND typeof(id_parent) = 'integer' AND typeof(flag) = 'integer' "                                 \
-    "AND typeof(checkForFolder) = 'integer' AND checkForFolder BETWEEN -2147483648 AND 2147483647)"
+// The conversions of the row-by-row copy as SQL functions, for the values
+// that need one: the same SQLite calls, so a value converts exactly as it
+// did when every row was bound one by one.
+void ExportInt64(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+}
+void ExportInt32(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    sqlite3_result_int(ctx, sqlite3_value_int(argv[0]));
+}
+void ExportText(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    sqlite3_result_text(ctx, text ? text : "", text ? bytes : 0, SQLITE_TRANSIENT);
+}
 
-constexpr char kCopyPlainMarksSql[] =
+void RegisterConversions(sqlite3 *db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    const struct {
+        const char *name;
+        void (*fn)(sqlite3_context *, int, sqlite3_value **);
+    } functions[] = {{"kiln_export_int64", ExportInt64},
+                     {"kiln_export_int32", ExportInt32},
+                     {"kiln_export_text", ExportText}};
+    for (const auto &f : functions) {
+        const int rc = sqlite3_create_function_v2(db, f.name, 1, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw ESQLite3(rc, db);
+    }
+}
+
+// Values already of their kind pass as they are (a NULL integer is 0, a
+// NULL comment stays NULL); only the others are converted.
+#define KILN_INT64(c) "CASE WHEN typeof(" c ") = 'integer' THEN " c " WHEN " c " IS NULL THEN 0 " \
+                      "ELSE kiln_export_int64(" c ") END"
+#define KILN_INT32(c) "CASE WHEN typeof(" c ") = 'integer' AND " c " BETWEEN -2147483648 AND 2147483647 " \
+                      "THEN " c " WHEN " c " IS NULL THEN 0 ELSE kiln_export_int32(" c ") END"
+
+constexpr char kCopyMarksSql[] =
     "INSERT INTO main.check_and_comment_map (id, comment, checked, fileID, id_parent, flag, checkForFolder) "
-    "SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder FROM kiln_source.check_and_comment_map "
-    "WHERE " KILN_PLAIN_MARK_ROW ";";
-constexpr char kSelectOtherMarksSql[] =
-    "SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder FROM kiln_source.check_and_comment_map "
-    "WHERE NOT " KILN_PLAIN_MARK_ROW ";";
-#undef KILN_PLAIN_MARK_ROW
+    "SELECT " KILN_INT64("id") ", "
+    "CASE WHEN typeof(comment) IN ('text', 'null') THEN comment ELSE kiln_export_text(comment) END, "
+    KILN_INT32("checked") ", " KILN_INT64("fileID") ", " KILN_INT64("id_parent") ", " KILN_INT64("flag") ", "
+    KILN_INT32("checkForFolder") " FROM kiln_source.check_and_comment_map;";
+#undef KILN_INT64
+#undef KILN_INT32
 constexpr char kCountSourceMarksSql[] = "SELECT count(*) FROM kiln_source.check_and_comment_map;";
 constexpr char kSelectSourceInformationSql[] = "SELECT field_Name, value FROM kiln_source.information;";
 constexpr char kAttachSourceSql[] = "ATTACH DATABASE ? AS kiln_source;";
@@ -138,8 +162,9 @@ SqliteConnection CreateExportDatabase(const QString &path, sqlite3 *source) {
     if (rc != SQLITE_OK)
         throw ESQLite3(rc, db.get());
     // The work file is thrown away whole when the copy fails, so its journal
-    // only has to serve a rollback; the commit still syncs the file.
-    ExecStatements(db.get(), "PRAGMA journal_mode=MEMORY; PRAGMA cache_size=-65536;");
+    // only has to serve a rollback, and only the copy's commit needs to reach
+    // the disk: its sync carries the tables made before it too.
+    ExecStatements(db.get(), "PRAGMA journal_mode=MEMORY; PRAGMA cache_size=-65536; PRAGMA synchronous=OFF;");
     // The tables are made before the report is attached, so that no
     // statement here can name one of the report's.
     ExecStatements(db.get(), kBeginTransactionSql);
@@ -148,6 +173,7 @@ SqliteConnection CreateExportDatabase(const QString &path, sqlite3 *source) {
     ExecStatements(db.get(), kExportEmptyInformationSql);
     ExecStatements(db.get(), kCreateMarksTableSql);
     ExecStatements(db.get(), kCommitSql);
+    ExecStatements(db.get(), "PRAGMA synchronous=FULL;");
     // Attaching is refused inside a transaction, so the copy's begins after.
     // When attaching fails (another text encoding, say) the rows are copied
     // one by one from source, which then reports what is wrong with it.
@@ -169,12 +195,11 @@ void CopyMarksAndInformation(sqlite3 *exportDb, sqlite3 *source) {
     }
     // Both tables are read inside the export's transaction, so they come
     // from one state of the report.
-    ExecStatements(exportDb, kCopyPlainMarksSql);
-    sqlite3_int64 copied = sqlite3_changes64(exportDb);
-    copied += CopyMarkRows(exportDb, exportDb, kSelectOtherMarksSql);
-    // Every row lands in one of the two copies; a count that differs means a
-    // row went missing, and an export that looks complete must not.
-    if (copied != Scalar(exportDb, kCountSourceMarksSql))
+    RegisterConversions(exportDb);
+    ExecStatements(exportDb, kCopyMarksSql);
+    // A count that differs means a row went missing, and an export that
+    // looks complete must not.
+    if (sqlite3_changes64(exportDb) != Scalar(exportDb, kCountSourceMarksSql))
         throw std::runtime_error("The export did not copy every marks row");
     CopyInformationRows(exportDb, exportDb, kSelectSourceInformationSql);
 }

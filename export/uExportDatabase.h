@@ -24,9 +24,9 @@ inline constexpr char kExportInsertInformationSql[] = "INSERT INTO information (
 SqliteConnection CreateExportDatabase(const QString &path, sqlite3 *source);
 
 // Copies every row of both tables from source into the export connection:
-// from the attached file by SQLite itself where the rows need no conversion,
-// row by row otherwise. The number of marks rows copied is checked against
-// the source's.
+// the marks from the attached file with one INSERT ... SELECT that converts
+// only the values that need it, and the number copied checked against the
+// source's; without an attached file, row by row.
 void CopyMarksAndInformation(sqlite3 *exportDb, sqlite3 *source);
 
 // Commits the copy and closes the connection.

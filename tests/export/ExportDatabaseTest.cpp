@@ -76,6 +76,44 @@ TEST_F(ExportDatabase, CopiesEveryRowAndColumnOfBothTablesExactly) {
     EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty()) << OtherFiles(dir.path(), Known()).join(u' ').toStdString();
 }
 
+// Values of every stored type in every column: the copy SQLite makes from
+// the attached report converts them exactly as binding row by row does.
+TEST_F(ExportDatabase, ValuesOfAnyTypeConvertAsTheRowByRowCopyConvertsThem) {
+    constexpr const char *kOddRows =
+        "INSERT INTO check_and_comment_map VALUES"
+        "(100, 5, '1', '12abc', 12.7, x'3132', 4294967297),"
+        "(101, 2.5, -2147483649, 1e30, '-7', NULL, '2'),"
+        "(102, x'41004243', 3.9, -1e30, x'', 'flag', -1),"
+        "(103, '', NULL, NULL, NULL, NULL, NULL);";
+    WriteMarkedReport(report);
+    {
+        SqliteConnection r = OpenConnection(report);
+        Exec(r.get(), kOddRows);
+    }
+    ExportReport(report, exportPath);
+
+    // The same rows from a source without a file go row by row.
+    SqliteConnection memory = OpenConnection(QStringLiteral(":memory:"));
+    {
+        SqliteConnection r = OpenReadOnlyConnection(report);
+        SqliteStatement dump = Prepare(r.get(), "SELECT sql FROM sqlite_master WHERE name IN "
+                                                "('check_and_comment_map', 'information');");
+        while (sqlite3_step(dump.get()) == SQLITE_ROW)
+            Exec(memory.get(), reinterpret_cast<const char *>(sqlite3_column_text(dump.get(), 0)));
+    }
+    Exec(memory.get(), "DELETE FROM check_and_comment_map;");
+    const QString rowByRow = dir.filePath(QStringLiteral("row by row.roa"));
+    Exec(memory.get(), kOddRows);
+    BuildExportReport(rowByRow, memory.get());
+
+    constexpr const char *kTyped =
+        "SELECT id, typeof(comment), comment, typeof(checked), checked, fileID, id_parent, flag, checkForFolder "
+        "FROM check_and_comment_map WHERE id BETWEEN 100 AND 103 ORDER BY id;";
+    const QList<DbRow> attached = ReadRows(exportPath, kTyped);
+    EXPECT_EQ(attached.size(), 4);
+    EXPECT_EQ(attached, ReadRows(rowByRow, kTyped));
+}
+
 TEST_F(ExportDatabase, ExportingAgainReplacesTheContentAndKeepsOtherTables) {
     WriteMarkedReport(report);
     ExportReport(report, exportPath);
