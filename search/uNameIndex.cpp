@@ -20,8 +20,10 @@ constexpr int kRowsBetweenChecks = 1024;
 
 constexpr char kCreateIndexSql[] =
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB);"
-    // Contentless: candidates are tested against the report's own names, so
-    // the index needs only the trigrams. Names go in folded by us, so the
+    // The names as kiln_like reads them from the report, so that candidates
+    // are tested here, without a look into the report for each.
+    "CREATE TABLE names_text (id INTEGER PRIMARY KEY, name TEXT);"
+    // Contentless: the trigrams only. Names go in folded by us, so the
     // tokenizer must not fold again in its own way.
     "CREATE VIRTUAL TABLE names USING fts5(name, content='', columnsize=0, "
     "tokenize='trigram case_sensitive 1');";
@@ -278,7 +280,8 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
 
         SqliteStatement select = Prepare(report.get(), "SELECT rowid, F_NAME FROM struct_drive_table;");
         SqliteStatement insert = Prepare(idx, "INSERT INTO names (rowid, name) VALUES (?, ?);");
-        if (!select || !insert)
+        SqliteStatement keep = Prepare(idx, "INSERT INTO names_text (id, name) VALUES (?, ?);");
+        if (!select || !insert || !keep)
             return Failed(error, QStringLiteral("Cannot index ") + reportPath, select ? idx : report.get());
         QByteArray folded;
         qint64 done = 0;
@@ -294,16 +297,22 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
             const auto *name = sqlite3_column_text(select.get(), 1);
             if (!name)
                 continue;
-            FoldName(name, sqlite3_column_bytes(select.get(), 1), folded);
+            const int bytes = sqlite3_column_bytes(select.get(), 1);
+            const sqlite3_int64 rowid = sqlite3_column_int64(select.get(), 0);
+            FoldName(name, bytes, folded);
             sqlite3_reset(insert.get());
-            sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(select.get(), 0));
+            sqlite3_bind_int64(insert.get(), 1, rowid);
             sqlite3_bind_text(insert.get(), 2, folded.constData(), static_cast<int>(folded.size()), SQLITE_STATIC);
-            if (sqlite3_step(insert.get()) != SQLITE_DONE)
+            sqlite3_reset(keep.get());
+            sqlite3_bind_int64(keep.get(), 1, rowid);
+            sqlite3_bind_text(keep.get(), 2, reinterpret_cast<const char *>(name), bytes, SQLITE_STATIC);
+            if (sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_step(keep.get()) != SQLITE_DONE)
                 return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
         }
         if (rc != SQLITE_DONE)
             return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
         insert.reset();
+        keep.reset();
         select.reset();
         if (cancel.load())
             return TNameIndexBuild::Cancelled;
@@ -368,14 +377,22 @@ QByteArray TNameIndex::MatchExpression(const QString &text) {
     return expression;
 }
 
-bool TNameIndex::Candidates(const QString &text, QByteArray &json) const {
+bool TNameIndex::Matches(const QString &text, QByteArray &json) const {
     const QByteArray expression = MatchExpression(text);
-    if (expression.isEmpty())
+    if (expression.isEmpty() || !EnsureSearchFunctions(m_db.get()))
         return false;
-    SqliteStatement st = Prepare(m_db.get(), "SELECT rowid FROM names WHERE names MATCH ? ORDER BY rowid;");
+    // The candidates tested by kiln_like with the scan's own patterns.
+    QByteArray sql = "SELECT t.id FROM names JOIN names_text AS t ON t.id = names.rowid WHERE names MATCH ? AND (";
+    const QStringList patterns = FastSearchPatterns(text);
+    for (qsizetype i = 0; i < patterns.size(); ++i)
+        sql += i ? " OR kiln_like(?, t.name)" : "kiln_like(?, t.name)";
+    sql += ") ORDER BY t.id;";
+    SqliteStatement st = Prepare(m_db.get(), sql.constData());
     if (!st)
         return false;
     sqlite3_bind_text(st.get(), 1, expression.constData(), static_cast<int>(expression.size()), SQLITE_STATIC);
+    for (qsizetype i = 0; i < patterns.size(); ++i)
+        BindText(st.get(), static_cast<int>(i) + 2, patterns[i]);
     json = "[";
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -407,17 +424,15 @@ TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const
                  conditions + ");";
         return q;
     }
-    QByteArray candidates;
-    const bool indexed = index && index->Candidates(text, candidates);
+    QByteArray matches;
+    const bool indexed = index && index->Matches(text, matches);
     if (usedIndex)
         *usedIndex = indexed;
     // The matches are collected once, as rowids in the scan's order; the
     // count reads them and the pages follow them into the table.
     if (indexed) {
-        q.text = "WITH hits(r) AS MATERIALIZED (SELECT sdt.rowid FROM struct_drive_table AS sdt "
-                 "WHERE sdt.rowid IN (SELECT value FROM json_each(?)) AND (" +
-                 conditions + ") ORDER BY sdt.rowid) ";
-        q.params.prepend(QVariant(QString::fromLatin1(candidates)));
+        q.text = "WITH hits(r) AS MATERIALIZED (SELECT value FROM json_each(?)) ";
+        q.params = {QVariant(QString::fromLatin1(matches))};
     } else {
         q.text = "WITH hits(r) AS MATERIALIZED (SELECT sdt.rowid FROM struct_drive_table AS sdt WHERE (" +
                  conditions + ")) ";
@@ -425,4 +440,33 @@ TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const
     q.text += QByteArray(kSearchColumns) +
               ", (SELECT count(*) FROM hits) FROM hits CROSS JOIN struct_drive_table AS sdt ON sdt.rowid = hits.r;";
     return q;
+}
+
+TNameIndexThread::TNameIndexThread(const QString &reportPath, const QString &indexPath, QObject *parent)
+    : QThread(parent), m_report(reportPath), m_index(indexPath) {}
+
+TNameIndexThread::~TNameIndexThread() {
+    Cancel();
+    wait();
+}
+
+void TNameIndexThread::run() {
+    TNameIndexBuild result = TNameIndexBuild::Failed;
+    QString error;
+    qint64 shown = -1;
+    // Nothing may leave a thread's run by an exception.
+    try {
+        result = BuildNameIndex(m_report, m_index, m_cancel, [&](qint64 done, qint64 total) {
+            const qint64 percent = total > 0 ? done * 100 / total : 100;
+            if (percent != shown) {
+                shown = percent;
+                emit Progress(done, total);
+            }
+        }, &error);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("The name index could not be built");
+    }
+    emit Finished(static_cast<int>(result), m_index, error);
 }

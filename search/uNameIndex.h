@@ -1,9 +1,9 @@
 #pragma once
 // The name index: a trigram index of every name of a report, kept in a side
 // file in the user's cache folder so the report itself never changes. It is
-// only a filter of candidates: the fast search still tests every candidate
-// with kiln_like, so its rows, their order and its case rules stay exactly
-// those of the scan. Patterns it cannot narrow (no run of three literal
+// only a filter of candidates: every candidate is still tested with
+// kiln_like, on a copy of its name kept beside the index, so the rows, their
+// order and the case rules stay exactly those of the scan. Patterns it cannot narrow (no run of three literal
 // characters) and reports without a ready index are scanned as before.
 //
 // The side file is written to a temporary name and renamed into place only
@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -56,9 +57,11 @@ public:
     // kiln_like folds; empty when some pattern has no such run.
     static QByteArray MatchExpression(const QString &text);
 
-    // The rowids of the candidates for the fast search text, ascending, as a
-    // JSON array; false when the index cannot narrow the text.
-    bool Candidates(const QString &text, QByteArray &json) const;
+    // The rowids of the rows the fast search text finds, ascending, as a
+    // JSON array: the index's candidates tested by kiln_like against the
+    // names it keeps as the report holds them. False when the index cannot
+    // narrow the text.
+    bool Matches(const QString &text, QByteArray &json) const;
 
 private:
     explicit TNameIndex(SqliteConnection db) : m_db(std::move(db)) {}
@@ -72,7 +75,33 @@ inline constexpr int kSearchTotalColumn = 12;
 // The fast search on db as one statement that gives the count and the
 // pages: the rows of BuildFastSearchQuery in its order, each carrying the
 // total number of results in column kSearchTotalColumn. The matches are
-// collected once; with an index that can narrow the text only its
-// candidates are tested. usedIndex (may be null) tells which it was.
+// collected once: by a scan, or from the index when it can narrow the text,
+// so that only the rows shown are read from the report. usedIndex (may be null) tells which it was.
 TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const TNameIndex *index = nullptr,
                                          bool *usedIndex = nullptr);
+
+// The build in the background, after preparation: a thread of its own that
+// owns nothing of the window's. Progress and the outcome reach the receivers
+// as queued signals. Destroying it (closing the report) cancels and waits.
+class TNameIndexThread : public QThread {
+    Q_OBJECT
+public:
+    TNameIndexThread(const QString &reportPath, const QString &indexPath, QObject *parent = nullptr);
+    ~TNameIndexThread() override;
+
+    void Cancel() { m_cancel = true; }
+
+signals:
+    // At most once per percent.
+    void Progress(qint64 done, qint64 total);
+    // result is a TNameIndexBuild; error says why a build failed.
+    void Finished(int result, const QString &indexPath, const QString &error);
+
+protected:
+    void run() override;
+
+private:
+    const QString m_report;
+    const QString m_index;
+    std::atomic_bool m_cancel{false};
+};

@@ -11,6 +11,7 @@
 #include "search/uSearchQuery.h"
 #include "tools/ReportGenerator.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -185,6 +186,30 @@ TEST_F(NameIndexTest, AChangedReportDropsItsIndexAndMarksDoNot) {
         EXPECT_FALSE(TNameIndex::Open(db.get(), indexPath));
         EXPECT_FALSE(QFile::exists(indexPath)) << "a stale index is removed";
     }
+}
+
+TEST_F(NameIndexTest, TheBackgroundBuildTellsTheWindowThroughItsEventLoop) {
+    int result = -1;
+    QString built;
+    bool sameThread = false;
+    {
+        TNameIndexThread thread(report, indexPath);
+        QObject receiver;
+        QObject::connect(&thread, &TNameIndexThread::Finished, &receiver,
+                         [&](int r, const QString &path, const QString &) {
+                             result = r;
+                             built = path;
+                             sameThread = QThread::currentThread() == receiver.thread();
+                         });
+        thread.start();
+        thread.wait();
+        EXPECT_EQ(result, -1) << "delivered only by the receiver's event loop";
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(result, static_cast<int>(TNameIndexBuild::Built));
+    EXPECT_TRUE(sameThread);
+    SqliteConnection db = OpenReadOnlyConnection(report);
+    EXPECT_TRUE(TNameIndex::Open(db.get(), built));
 }
 
 TEST(NameIndexExpression, RunsOfThreeLiteralsFoldedAndQuoted) {
