@@ -1,4 +1,4 @@
-// Ticking the report root when 100,000 marks rows lie below it: the stored
+// Ticking the report root when 100,000 or 1,000,000 marks rows lie below it: the stored
 // mark, the downward pass over every row, beside one recursive UPDATE.
 #include "bench/BenchReport.h"
 #include "bench/BrowseReport.h"
@@ -13,20 +13,21 @@
 
 namespace {
 
-constexpr int kMarkRows = 100'000;
-
 // Whole subtrees first, depth first from the top, as a user who marked and
 // expanded some top folders leaves them; each row's parent is stored too.
-constexpr char kFillMarks[] =
-    "WITH RECURSIVE below(id, parent, depth) AS ("
-    " SELECT ID_FILE, ID_PARENT, 1 FROM struct_drive_table WHERE ID_PARENT = -1"
-    " UNION ALL"
-    " SELECT s.ID_FILE, s.ID_PARENT, b.depth + 1 FROM struct_drive_table s"
-    " JOIN below b ON s.ID_PARENT = b.id ORDER BY 3 DESC LIMIT 100000)"
-    " INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
-    " SELECT id, 0, 0, parent FROM below;"
-    "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
-    " VALUES (-1, 2, 0, -1);";
+std::string FillMarksSql(int64_t markRows) {
+    return "WITH RECURSIVE below(id, parent, depth) AS ("
+           " SELECT ID_FILE, ID_PARENT, 1 FROM struct_drive_table WHERE ID_PARENT = -1"
+           " UNION ALL"
+           " SELECT s.ID_FILE, s.ID_PARENT, b.depth + 1 FROM struct_drive_table s"
+           " JOIN below b ON s.ID_PARENT = b.id ORDER BY 3 DESC LIMIT " +
+           std::to_string(markRows) +
+           ")"
+           " INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
+           " SELECT id, 0, 0, parent FROM below;"
+           "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
+           " VALUES (-1, 2, 0, -1);";
+}
 
 constexpr char kResetMarks[] =
     "UPDATE check_and_comment_map SET checked = 0, checkForFolder = 0 WHERE fileID <> -1;"
@@ -44,6 +45,7 @@ constexpr char kAllTicked[] =
     " WHERE checked = 1;";
 
 void BM_TickRoot(benchmark::State &state) {
+    const int64_t kMarkRows = state.range(0);
     const std::string path = (BenchScratchDir() / "marks.veskrep").string();
     if (!CopyReport(BenchReportPath(), path) || !PrepareReport(QString::fromStdString(path), {})) {
         state.SkipWithError("cannot prepare the report");
@@ -52,7 +54,7 @@ void BM_TickRoot(benchmark::State &state) {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     // The main connection lives inside one open transaction, as in the viewer.
-    if (!ExecSql(db, "BEGIN TRANSACTION;") || !ExecSql(db, kFillMarks) ||
+    if (!ExecSql(db, "BEGIN TRANSACTION;") || !ExecSql(db, FillMarksSql(kMarkRows).c_str()) ||
         ScalarOf(db, "SELECT count(*) FROM check_and_comment_map;") != kMarkRows + 1) {
         state.SkipWithError("cannot fill the marks table");
         sqlite3_close(db);
@@ -79,7 +81,7 @@ void BM_TickRoot(benchmark::State &state) {
         state.SetIterationTime(opSeconds);
         totals.Add(opSeconds, floorSeconds);
     }
-    totals.Report(state, "ApplyMark(root, 100k rows)");
+    totals.Report(state, ("ApplyMark(root, " + std::to_string(kMarkRows / 1000) + "k rows)").c_str());
     FreeCheckHelper();
     ExecSql(db, "ROLLBACK;");
     sqlite3_close(db);
@@ -87,4 +89,4 @@ void BM_TickRoot(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_TickRoot)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickRoot)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
