@@ -25,6 +25,8 @@ KilnApplication::KilnApplication(int &argc, char **argv) : QApplication(argc, ar
     // and the titles are the exact captions.
     LoadQtTranslations(this, QLocale());
     UseSystemIconTheme();
+    // The installed menu entry: the task bar takes its icon and name from it.
+    setDesktopFileName(QStringLiteral("org.example.kilnviewer"));
 }
 
 bool KilnApplication::notify(QObject *receiver, QEvent *event) {

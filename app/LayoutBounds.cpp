@@ -1,5 +1,8 @@
 #include "app/LayoutBounds.h"
 
+#include <QRect>
+#include <algorithm>
+
 AppliedLayout BoundLayout(const StoredLayout &s, QSize screen) {
     AppliedLayout a;
     a.width = (s.width > 200 && s.width < screen.width()) ? s.width : 700;
@@ -10,4 +13,14 @@ AppliedLayout BoundLayout(const StoredLayout &s, QSize screen) {
     a.folderWidth = (s.splitterLeft > 20 && s.splitterLeft <= a.width) ? s.splitterLeft : 100;
     a.maximize = s.fullScreen;
     return a;
+}
+
+QRect FitFirstBounds(const QRect &builtIn, const QRect &room) {
+    if (room.isEmpty() || room.contains(builtIn))
+        return builtIn;
+    const QSize size(std::min(builtIn.width(), room.width() * 9 / 10),
+                     std::min(builtIn.height(), room.height() * 9 / 10));
+    return QRect(QPoint(room.left() + (room.width() - size.width()) / 2,
+                        room.top() + (room.height() - size.height()) / 2),
+                 size);
 }

@@ -28,3 +28,8 @@ struct AppliedLayout {
 // Each value inside its bounds, else its default. The panel bounds use the
 // window size just applied.
 AppliedLayout BoundLayout(const StoredLayout &stored, QSize screen);
+
+// The first window's bounds on a screen whose free area is room: the
+// built-in bounds when they fit, else nine tenths of the room, centred.
+class QRect;
+QRect FitFirstBounds(const QRect &builtIn, const QRect &room);

@@ -2,7 +2,12 @@
 // The main window: it owns the open report (main connection, report root,
 // item images) and runs every job of the viewer behind the shared busy window.
 #include "app/MainFormUi.h"
+#include "app/InfoPanel.h"
 #include "app/MarkingGesture.h"
+#include "app/Navigator.h"
+#include "app/ReportSession.h"
+#include "app/SearchController.h"
+#include "app/UserWork.h"
 #include "browse/uFileListSort.h"
 #include "platform/CheckState.h"
 #include "platform/CheckTree.h"
@@ -53,15 +58,15 @@ public:
     TWaitForm *GetWaitForm(const QString &text);
 
     // State, read by the tests and the other handlers.
-    QString CurrentReportPath() const { return m_reportPath; }
-    sqlite3 *MainConnection() const { return m_db.get(); }
-    TDirectoryList *ReportRoot() const { return m_root.get(); }
+    QString CurrentReportPath() const { return m_session.Path(); }
+    sqlite3 *MainConnection() const { return m_session.Connection(); }
+    TDirectoryList *ReportRoot() const { return m_session.Root(); }
     TDirectoryList *CurrentItem() const { return m_currentItem; }
     CheckTree &FolderTree() { return m_folderTree; }
     CheckTree &FilesTree() { return m_filesTree; }
     ImageList *IconsImList() const { return il_IconsImList.get(); }
-    int ResultPageLimit() const { return m_resultPageLimit; }
-    bool InflationFailed() const { return m_inflateFailed; }
+    int ResultPageLimit() const;
+    bool InflationFailed() const { return m_session.InflationFailed(); }
     int SortColumn() const { return m_sort.SortColumn(); }
     bool SortAscending() const { return m_sort.Ascending(); }
 
@@ -76,6 +81,8 @@ private:
     // Start-up.
     void RestoreLayout();
     void ApplyLayout(const StoredLayout &stored);
+    void FitFirstSize();
+    void FitFileColumns();
     void ArrangeInfoLabels();
     void InitTrees();
     void InitCaptions();
@@ -104,23 +111,12 @@ private:
 
     CheckTree m_folderTree;
     CheckTree m_filesTree;
-    QString m_reportPath;
-    SqliteConnection m_db;
-    std::unique_ptr<TDirectoryList> m_root;
+    ReportSession m_session;
     TDirectoryList *m_currentItem = nullptr;
     std::unique_ptr<WaitFormHost> m_waitHost;
     TFreeMemThread *m_freeMem = nullptr;
-    // Each opening has its number; the end of a preparation names the opening
-    // it belongs to, so a late message of an earlier one is ignored.
-    quintptr m_opening = 0;
-    quintptr m_completedOpening = 0;
-    int m_resultPageLimit = 1000;
-    bool m_inflateFailed = false;
-    bool m_tickedResult = false;
-    bool m_untickedResult = false;
     // Which check-state changes come from the user.
     MarkingGesture m_gesture;
-    bool m_searchMode = false;
     bool m_closed = false;
     TFileListSort m_sort;
 
@@ -167,25 +163,19 @@ public:
     // Where the right button was last pressed over a file-list node (go-to-folder).
     bool RightClickRemembered() const { return m_rightClickRemembered; }
     QPoint RightClickPosition() const { return m_rightClickPos; }
-    const class TNavigationHistory &NavigationHistory() const { return *m_history; }
+    const class TNavigationHistory &NavigationHistory() const;
     CheckNode *ClickedNode() const { return m_gesture.Clicked(); }
     // Puts the file list into (or out of) search mode, as a search does.
-    void SetSearchModeFlag(bool on) { m_searchMode = on; }
+    void SetSearchModeFlag(bool on);
 
 private:
     void WireNavigationAndMarks();
-    void SyncNavigationHistory();
     // Forgets what a release pass deleted (history entries, current item).
     void ForgetReleased(const struct TReleasedItems &gone);
-    void UpdateNavigationButtons();
-    void FocusHistoryNode(CheckNode *node);
-    // Focuses the node Prev or Next found (none: nothing to go to).
-    void GoToHistoryNode(CheckNode *node);
-    void RevealAndSelect(CheckNode *node);
     void RepaintTrees();
-    std::shared_ptr<class TNavigationHistory> m_history;
-    bool m_navigating = false;
-    int m_lastTab = 0;
+    std::unique_ptr<class Navigator> m_navigator;
+    void MakeInfoPanel();
+    std::unique_ptr<class InfoPanel> m_info;
     QList<qint64> m_changedIds;
     bool m_folderCheckingOn = true;
     bool m_folderCheckedOn = true;
@@ -205,17 +195,11 @@ public:
     void ForgetSearch();
     class TSearchForm *SearchForm() const;
     sqlite3_stmt *PendingSearchStatement() const;
-    bool SearchMode() const { return m_searchMode; }
+    bool SearchMode() const;
 
 private:
     void WireSearch();
-    void WireGoToFolder();
-    void ClearSearchPage();
-    bool FilesTreeShowsPage() const;
-    struct TSearchSessionDeleter {
-        void operator()(struct TSearchSession *session) const;
-    };
-    std::unique_ptr<struct TSearchSession, TSearchSessionDeleter> m_search;
+    std::unique_ptr<class SearchController> m_search;
     // Search results: where each lies, the way from one to its folder, and
     // the word when a search found nothing.
 public:
@@ -225,9 +209,7 @@ public:
     // is) and selects the item in the file list.
     void GoToSearchResult(qint64 id, bool intoFolder);
 private:
-    void WireSearchResults();
     void ShowFolderContents(CheckNode *folder);
-    void ShowSearchOutcome();
 
     // Save and export.
 public:
@@ -247,7 +229,7 @@ private:
     // Unsaved work: the transaction and its operations, read-only reports,
     // the lock against other running viewers and the recovery log.
 public:
-    bool ReportReadOnly() const { return m_readOnly; }
+    bool ReportReadOnly() const;
     QString ReadOnlyText() const;
     // The status bar's note on writing: read-only reports, an unwritten log.
     class QLabel *WriteStatusLabel();
@@ -260,20 +242,7 @@ public:
     bool FlushRecoveryLog(QString *error = nullptr);
 
 private:
-    void OpenUserWork(bool preparationFailed);
-    void CloseUserWork(bool committed);
-    void SetReadOnly(const QString &reason);
-    void OfferRecovery();
-    void LogOperation(const struct MarkOperation &op);
-    void ScheduleLogFlush();
-    void TellWriteFailure(const QString &what, const QString &error, bool rolledBack);
-    std::unique_ptr<class WorkTransaction> m_work;
-    std::unique_ptr<class RecoveryLog> m_recoveryLog;
-    std::unique_ptr<class ReportLock> m_reportLock;
-    std::shared_ptr<struct PreparationOutcome> m_prepareOutcome;
-    class QTimer *m_logTimer = nullptr;
-    bool m_readOnly = false;
-    QString m_readOnlyReason;
-    bool m_logFailureShown = false;
+    void MakeUserWork();
+    std::unique_ptr<class UserWork> m_userWork;
     class QLabel *m_writeStatus = nullptr;
 };

@@ -3,6 +3,7 @@
 // that both trees show.
 #include "app/AppDialogs.h"
 #include "app/Main.h"
+#include "app/SearchController.h"
 #include "platform/CheckTreeGuards.h"
 #include "app/uLang_Constants.h"
 #include "browse/uExtraFunctions.h"
@@ -32,7 +33,7 @@ void TMainForm::tv_FolderTreeExpanding(CheckNode *node, bool &allowed) {
             return; // loaded already: the window is handed out but never shown
         if (m_freeMem)
             m_freeMem->Touch(node);
-        RunJob(busy, new ThreadExpand(node, record, busy, m_db.get(), &m_folderTree));
+        RunJob(busy, new ThreadExpand(node, record, busy, m_session.Connection(), &m_folderTree));
     });
     busy->RequestClose();
     allowed = true;
@@ -47,7 +48,7 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     mi_MoreResults->setEnabled(false);
     // Search results are left only by a click; the file list is filled when
     // the focus moved or a mark of the focused folder asked for it.
-    const bool leavesResults = !m_searchMode || m_gesture.PressPending();
+    const bool leavesResults = !m_search->Active() || m_gesture.PressPending();
     const bool needsFill = newNode != oldNode || m_gesture.RefillRequested();
     if (!allowed || !record || !leavesResults || !needsFill)
         return;
@@ -65,12 +66,12 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     }
     if (m_freeMem)
         m_freeMem->Touch(newNode);
-    m_searchMode = false;
+    m_search->SetActive(false);
     m_gesture.RefillDone();
     m_currentItem = record;
     ShowItemSize(record);
     gb_MoreResults->setVisible(false);
-    auto *filler = new TAddingThread(m_db.get(), busy, newNode, &m_folderTree, &m_filesTree, record);
+    auto *filler = new TAddingThread(m_session.Connection(), busy, newNode, &m_folderTree, &m_filesTree, record);
     m_gesture.Disarm();
     RunGuarded([&] {
         bool expandAllowed = true;

@@ -2,6 +2,7 @@
 // storing them, keeping the other tree in step, and the select-all row of a
 // search page.
 #include "app/Main.h"
+#include "app/SearchController.h"
 #include "app/Quietly.h"
 #include "platform/CheckTreeGuards.h"
 #include "app/uLang_Constants.h"
@@ -77,11 +78,11 @@ void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, boo
     m_gesture.RequestRefill();
     // Search results inside the folder show its new mark at once; so do the
     // rows of the file list, unless the focused folder is refilled anyway.
-    if (m_searchMode)
+    if (m_search->Active())
         RefreshPageMarks(nullptr);
     else if (const TDirectoryList *shown = RecordOfNode(m_folderTree, m_folderTree.Focused());
              shown && !m_folderTree.IsInSubtree(m_folderTree.Focused(), node))
-        RefreshLoadedBelow(m_db.get(), m_filesTree, nullptr, PassedOnMark(m_db.get(), shown->id));
+        RefreshLoadedBelow(m_session.Connection(), m_filesTree, nullptr, PassedOnMark(m_session.Connection(), shown->id));
 }
 
 void TMainForm::tv_FolderTreeChecked(CheckNode *node) {
@@ -98,7 +99,7 @@ void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool
     if (!record)
         return;
 
-    if (m_searchMode) {
+    if (m_search->Active()) {
         if (record->id == kSelectAllId) {
             // The user's click on the select-all row: the cascade onto the
             // results raises no events; the job marks them afterwards. In any
@@ -115,7 +116,7 @@ void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool
         m_gesture.Disarm();
         // The results and the folder tree show the table again: a result
         // may lie inside another, or inside a loaded folder.
-        RefreshMarksAlongPath(m_changedIds, m_folderTree, m_db.get());
+        RefreshMarksAlongPath(m_changedIds, m_folderTree, m_session.Connection());
         RefreshPageMarks(node);
         return;
     }
@@ -174,7 +175,7 @@ void TMainForm::RunSelectAllMarking(CheckNode *node, CheckState state) {
         try {
             busy = GetWaitForm(Lang::WaitChecking);
             m_gesture.ForgetClicked();
-            RunJob(busy, new CheckingThread(busy, m_db.get(), ids, state, outcome));
+            RunJob(busy, new CheckingThread(busy, m_session.Connection(), ids, state, outcome));
         } catch (...) {
             if (outcome->error.isEmpty() && outcome->applied.size() < ids.size())
                 outcome->error = ExceptionText(std::current_exception());

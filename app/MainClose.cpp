@@ -21,7 +21,7 @@
 #include <QToolButton>
 
 bool TMainForm::CommitMainConnection() {
-    if (!m_db)
+    if (!m_session.Connection())
         return true;
     QString reason;
     if (SaveUserWork(nullptr, &reason))
@@ -39,7 +39,7 @@ bool TMainForm::CommitMainConnection() {
 void TMainForm::CloseReport() {
     ForgetSearch();
     const bool committed = CommitMainConnection();
-    CloseUserWork(committed);
+    m_userWork->Close(committed);
     TreeUpdateBlock folderBlock(m_folderTree);
     TreeUpdateBlock filesBlock(m_filesTree);
     RunGuarded([this] {
@@ -49,14 +49,13 @@ void TMainForm::CloseReport() {
         if (m_folderTree.FirstChild(nullptr)) {
             m_filesTree.Clear();
             m_folderTree.Clear();
-            m_root.reset();
+            m_session.DropRoot();
         }
         tv_FolderTree->SetImageList(nullptr);
         tv_FilesTree->SetImageList(nullptr);
         il_IconsImList.reset();
         SaveLayout();
-        m_db.reset();
-        FreeCheckHelper();
+        m_session.Disconnect();
         tb_Next->setEnabled(false);
         tb_Prev->setEnabled(false);
     });

@@ -30,7 +30,7 @@ void TMainForm::WireExport() {
 }
 
 void TMainForm::tb_SaveButtonClick() {
-    if (!m_db || m_readOnly)
+    if (!m_session.Connection() || ReportReadOnly())
         return;
     // Never "saved" while the window shows what the report does not hold:
     // the failure is told with its reason, and the work waits for the next try.
@@ -40,20 +40,20 @@ void TMainForm::tb_SaveButtonClick() {
 }
 
 void TMainForm::tb_ExportBaseClick() {
-    if (!m_db)
+    if (!m_session.Connection())
         return;
     // The worker reads the report through its own connection: everything
     // marked so far must be in the file first.
-    if (!RunGuarded([this] { SaveReport(m_db.get()); }))
+    if (!RunGuarded([this] { SaveReport(m_session.Connection()); }))
         return;
 
-    const QString exportPath = ExportPathFor(m_reportPath);
-    const QString folder = FolderOf(m_reportPath);
+    const QString exportPath = ExportPathFor(m_session.Path());
+    const QString folder = FolderOf(m_session.Path());
     auto outcome = std::make_shared<ExportOutcome>();
     TWaitForm *busy = nullptr;
     try {
         busy = GetWaitForm(Lang::WaitExport);
-        RunJob(busy, new BuildReportThread(busy, exportPath, m_reportPath, outcome));
+        RunJob(busy, new BuildReportThread(busy, exportPath, m_session.Path(), outcome));
         busy->RequestClose();
     } catch (...) {
         if (busy)

@@ -1,5 +1,6 @@
 // The check boxes of both trees show what the marks table holds.
 #include "app/Main.h"
+#include "app/SearchController.h"
 #include "browse/uDirectoryList.h"
 #include "browse/uShownMarks.h"
 #include "marks/uMarkPropagation.h"
@@ -16,7 +17,7 @@ void TMainForm::RefreshPageMarks(CheckNode *except) {
             continue;
         CheckState shown = m_filesTree.GetCheckState(result);
         if (result != except) {
-            shown = EffectiveMark(m_db.get(), record->id);
+            shown = EffectiveMark(m_session.Connection(), record->id);
             if (m_filesTree.GetCheckState(result) != shown)
                 m_filesTree.SetCheckStateDirect(result, shown);
         }
@@ -34,13 +35,13 @@ void TMainForm::RefreshPageMarks(CheckNode *except) {
 }
 
 void TMainForm::RefreshShownMarks() {
-    if (!m_db)
+    if (!m_session.Connection())
         return;
-    RefreshFolderTreeMarks(m_db.get(), m_folderTree);
-    if (m_searchMode) {
+    RefreshFolderTreeMarks(m_session.Connection(), m_folderTree);
+    if (m_search->Active()) {
         RefreshPageMarks(nullptr);
     } else if (const TDirectoryList *folder = RecordOfNode(m_folderTree, m_folderTree.Focused())) {
-        RefreshLoadedBelow(m_db.get(), m_filesTree, nullptr, PassedOnMark(m_db.get(), folder->id));
+        RefreshLoadedBelow(m_session.Connection(), m_filesTree, nullptr, PassedOnMark(m_session.Connection(), folder->id));
     }
     RepaintTrees();
 }

@@ -3,11 +3,13 @@
 // information panel and of the check boxes of both trees.
 #include "app/EditKeys.h"
 #include "app/Main.h"
+#include "app/SearchController.h"
 #include "app/Quietly.h"
-#include "app/NavigationHistory.h"
+#include "app/Navigator.h"
 #include "browse/uDirectoryList.h"
 #include "browse/utFreeMemThread.h"
 #include "platform/CheckTreeView.h"
+#include "platform/MainThread.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,23 +43,20 @@ private:
 } // namespace
 
 
-namespace {
-
-// An entry counts while its node is still in the folder tree and shows the
-// same item; the release worker may have deleted it meanwhile.
-TNavigationHistory::AliveTest EntryAliveIn(const CheckTree &folderTree) {
-    return [&folderTree](const TNavigationHistory::Entry &e) {
-        if (!folderTree.Contains(e.node))
-            return false;
-        const TDirectoryList *record = RecordOfNode(folderTree, e.node);
-        return record && record->id == e.id;
-    };
-}
-
-} // namespace
 
 void TMainForm::WireNavigationAndMarks() {
-    m_history = std::make_shared<TNavigationHistory>();
+    Navigator::Parts parts;
+    parts.folders = &m_folderTree;
+    parts.folderView = tv_FolderTree;
+    parts.prev = tb_Prev;
+    parts.next = tb_Next;
+    parts.connection = [this] { return m_session.Root() ? m_session.Connection() : nullptr; };
+    parts.opening = [this] { return m_session.CompletedOpening(); };
+    parts.loadChildren = [this](CheckNode *node) {
+        bool allowed = true;
+        tv_FolderTreeExpanding(node, allowed);
+    };
+    m_navigator = std::make_unique<Navigator>(std::move(parts));
     m_changedIds.reserve(100);
 
     // A click on a navigation button takes the focus, so that leaving the
@@ -89,7 +88,8 @@ void TMainForm::WireNavigationAndMarks() {
     });
     InstallEditKeys(mem_Comments);
     InstallEditKeys(edit_Search);
-    m_lastTab = pc_Information->currentIndex();
+    MakeInfoPanel();
+    MakeUserWork();
     connect(pc_Information, &QTabWidget::currentChanged, this,
             [this](int index) { Quietly([&] { pc_InformationChange(index); }); });
     // The whole label is the link: its presses never reach the label's own
@@ -118,120 +118,21 @@ void TMainForm::WireNavigationAndMarks() {
     };
 }
 
-void TMainForm::SyncNavigationHistory() {
-    // The history belongs to the report opened last; a closed or replaced
-    // report's entries are never looked at again.
-    if (!m_root) {
-        if (!m_history->IsEmpty())
-            m_history->Clear();
-        return;
-    }
-    if (m_history->IsEmpty() || m_history->Owner() != m_completedOpening) {
-        m_history->Reset(m_completedOpening);
-        UpdateNavigationButtons();
-    }
-}
-
 void TMainForm::ForgetReleased(const TReleasedItems &gone) {
     // Main thread: the release worker has deleted these nodes and records.
+    // The history holds ids and finds released folders again by them.
+    AssertMainThread();
     if (m_currentItem && gone.records.contains(m_currentItem))
         m_currentItem = nullptr;
-    if (m_root && m_history->Owner() == m_completedOpening)
-        m_history->DropNodes([&gone](CheckNode *n) { return gone.nodes.contains(n); });
-    UpdateNavigationButtons();
+    m_navigator->UpdateButtons();
 }
 
-void TMainForm::UpdateNavigationButtons() {
-    tb_Prev->setEnabled(m_history->CurrentHoldsNode() && m_history->HasPrevious());
-    tb_Next->setEnabled(m_history->HasNext());
-}
+const TNavigationHistory &TMainForm::NavigationHistory() const { return m_navigator->History(); }
 
-void TMainForm::tv_FolderTreeFocusChanged(CheckNode *node) {
-    SyncNavigationHistory();
-    if (m_navigating) {
-        m_navigating = false;
-        return;
-    }
-    TDirectoryList *record = RecordOfNode(m_folderTree, node);
-    if (!record || m_history->IsEmpty())
-        return;
-    if (m_history->RecordVisit(node, record->id)) {
-        tb_Prev->setEnabled(true);
-        tb_Next->setEnabled(false);
-    }
-}
-
-void TMainForm::RevealAndSelect(CheckNode *node) {
-    // Ancestors open from the top, so the node can be seen; a handler that
-    // ran meanwhile may have taken it away.
-    QList<CheckNode *> chain;
-    for (CheckNode *p = m_folderTree.Parent(node); p; p = m_folderTree.Parent(p))
-        chain.prepend(p);
-    for (CheckNode *p : chain) {
-        if (m_folderTree.IsExpanded(p))
-            continue;
-        const quint64 epoch = m_folderTree.DeletionEpoch();
-        m_folderTree.SetExpanded(p, true);
-        if (epoch != m_folderTree.DeletionEpoch() && !m_folderTree.Contains(node))
-            return;
-    }
-    tv_FolderTree->ScrollIntoView(node);
-}
-
-void TMainForm::FocusHistoryNode(CheckNode *node) {
-    RevealAndSelect(node);
-    // The focus change this causes is not a new visit.
-    m_navigating = true;
-    Quietly([&] { m_folderTree.SetFocused(node); });
-    m_navigating = false;
-    if (CheckNode *focused = m_folderTree.Focused()) {
-        m_folderTree.ClearSelection();
-        m_folderTree.SetSelected(focused, true);
-        tv_FolderTree->ScrollIntoView(focused);
-    }
-}
-
-void TMainForm::tb_PrevClick() {
-    SyncNavigationHistory();
-    const TNavigationHistory::Entry *entry = m_history->Back(EntryAliveIn(m_folderTree));
-    GoToHistoryNode(entry ? entry->node : nullptr);
-}
-
-void TMainForm::tb_NextClick() {
-    SyncNavigationHistory();
-    const TNavigationHistory::Entry *entry = m_history->Forward(EntryAliveIn(m_folderTree));
-    GoToHistoryNode(entry ? entry->node : nullptr);
-}
-
-void TMainForm::GoToHistoryNode(CheckNode *node) {
-    if (node)
-        FocusHistoryNode(node);
-    UpdateNavigationButtons();
-}
-
-void TMainForm::tb_UpClick() {
-    SyncNavigationHistory();
-    const TDirectoryList *record = RecordOfNode(m_folderTree, m_folderTree.Focused());
-    if (!record || !record->folderNode)
-        return;
-    CheckNode *parent = m_folderTree.Parent(record->folderNode);
-    if (!parent)
-        return; // the report root
-    try {
-        const quint64 epoch = m_folderTree.DeletionEpoch();
-        m_folderTree.SetExpanded(parent, true);
-        if (epoch != m_folderTree.DeletionEpoch() && !m_folderTree.Contains(parent))
-            return;
-        m_folderTree.SetFocused(parent);
-    } catch (...) {
-        return;
-    }
-    if (CheckNode *focused = m_folderTree.Focused()) {
-        m_folderTree.ClearSelection();
-        m_folderTree.SetSelected(focused, true);
-        tv_FolderTree->ScrollIntoView(focused);
-    }
-}
+void TMainForm::tv_FolderTreeFocusChanged(CheckNode *node) { m_navigator->FocusChanged(node); }
+void TMainForm::tb_PrevClick() { m_navigator->Prev(); }
+void TMainForm::tb_NextClick() { m_navigator->Next(); }
+void TMainForm::tb_UpClick() { m_navigator->Up(); }
 
 void TMainForm::tv_FilesTreeDblClick() {
     const TDirectoryList *record = RecordOfNode(m_filesTree, m_filesTree.Focused());
@@ -242,20 +143,13 @@ void TMainForm::tv_FilesTreeDblClick() {
     CheckNode *target = record->folderNode;
     if (!target)
         return;
-    m_searchMode = false;
+    m_search->SetActive(false);
     bool allowed = true;
     tv_FolderTreeExpanding(target, allowed);
     if (!m_folderTree.Contains(target))
         return;
-    RevealAndSelect(target);
-    if (!m_folderTree.Contains(target))
-        return;
-    m_folderTree.SetFocused(target);
-    if (CheckNode *focused = m_folderTree.Focused()) {
-        m_folderTree.ClearSelection();
-        m_folderTree.SetSelected(focused, true);
-        tv_FolderTree->ScrollIntoView(focused);
-    }
+    m_navigator->OpenAbove(target);
+    m_navigator->Focus(target);
 }
 
 void TMainForm::tv_FolderTreeResize() {

@@ -2,6 +2,7 @@
 // compressed report, the preparation job and its completion.
 #include "app/AppDialogs.h"
 #include "app/Main.h"
+#include "app/SearchController.h"
 #include "app/TDeCompressThread.h"
 #include "app/TLoadThread.h"
 #include "platform/CheckTreeGuards.h"
@@ -33,14 +34,14 @@ void TMainForm::tb_OpenBaseClick() {
     if (path.isEmpty() || !CheckReportFile(path))
         return;
 
-    m_reportPath = path;
+    m_session.SetPath(path);
     WriteBaseName(path);
 
-    TreeUpdateBlock folderBlock(m_folderTree);
-    TreeUpdateBlock filesBlock(m_filesTree);
+    // No update block: while the next report is prepared the trees show
+    // that the old one is closed, not a frozen picture of it.
     TWaitForm *busy = GetWaitForm(Lang::WaitPrepare);
-    m_prepareOutcome = std::make_shared<PreparationOutcome>();
-    auto *worker = new TLoadThread(busy, m_reportPath, this, ++m_opening, m_prepareOutcome);
+    const quintptr opening = m_session.BeginOpening();
+    auto *worker = new TLoadThread(busy, m_session.Path(), this, opening, m_session.Preparation());
     RunGuarded([&] {
         CloseReport();
         il_IconsImList = std::make_unique<ImageList>(QSize(16, 16));
@@ -49,7 +50,7 @@ void TMainForm::tb_OpenBaseClick() {
         // The remembered path becomes the open one; it was written just now.
         const QString remembered = ReadBaseName();
         if (!remembered.isEmpty())
-            m_reportPath = remembered;
+            m_session.SetPath(remembered);
         TLoadThread *started = worker;
         worker = nullptr;
         RunJob(busy, started);
@@ -61,7 +62,7 @@ void TMainForm::tb_OpenBaseClick() {
 bool TMainForm::CheckReportFile(QString &path) {
     ReportCheckOutcome outcome = ReportCheckOutcome::CannotOpen;
     try {
-        outcome = EvaluateReportFile(path, m_reportPath, m_db != nullptr,
+        outcome = EvaluateReportFile(path, m_session.Path(), m_session.Connection() != nullptr,
                                      [this](const QString &p, const InflatedCheck &accept) {
                                          return InflateBehindBusyWindow(p, accept);
                                      });
@@ -85,7 +86,7 @@ bool TMainForm::CheckReportFile(QString &path) {
 }
 
 InflateOutcome TMainForm::InflateBehindBusyWindow(const QString &path, const InflatedCheck &accept) {
-    m_inflateFailed = false;
+    m_session.SetInflationFailed(false);
     // A busy window of its own: the shared one may be handed out already.
     TWaitForm busy(this, Lang::WaitInflate);
     TDeCompressThread worker(&busy, path, accept, this);
@@ -94,16 +95,17 @@ InflateOutcome TMainForm::InflateBehindBusyWindow(const QString &path, const Inf
     worker.wait();
     const InflateOutcome outcome = worker.Outcome();
     if (outcome != InflateOutcome::Inflated)
-        m_inflateFailed = true;
+        m_session.SetInflationFailed(true);
     return outcome;
 }
 
 void TMainForm::OpenMainConnection() {
-    const bool preparationFailed = m_prepareOutcome && m_prepareOutcome->failure;
+    const std::shared_ptr<PreparationOutcome> preparation = m_session.Preparation();
+    const bool preparationFailed = preparation && preparation->failure;
     try {
-        m_db = OpenConnection(m_reportPath);
+        m_session.Connect();
         // Begins the transaction, or opens for reading only.
-        OpenUserWork(preparationFailed);
+        m_userWork->Open(m_session.Connection(), m_session.Path(), preparationFailed);
     } catch (...) {
         ShowAppMessage(ExceptionText(std::current_exception()), AppMsgKind::Error);
     }
@@ -117,9 +119,9 @@ void TMainForm::LoadRootFolder() {
     // Any failure leaves the tree as far as it was built.
     try {
         TreeUpdateBlock block(m_folderTree);
-        std::unique_ptr<TDirectoryList> root = MakeReportRoot(m_db.get(), m_reportPath);
-        CheckNode *node = AddReportRootNode(m_db.get(), m_folderTree, *root);
-        m_root = std::move(root);
+        std::unique_ptr<TDirectoryList> root = MakeReportRoot(m_session.Connection(), m_session.Path());
+        CheckNode *node = AddReportRootNode(m_session.Connection(), m_folderTree, *root);
+        m_session.SetRoot(std::move(root));
         m_folderTree.SetExpanded(node, true);
     } catch (...) {
     }
@@ -134,13 +136,12 @@ bool TMainForm::event(QEvent *e) {
         RunGuarded([this, e] {
             const auto *message = dynamic_cast<KilnMessage *>(e);
             const quintptr opening = message ? message->WParam : 0;
-            if (opening != m_opening || opening == m_completedOpening)
-                return; // late news of an earlier opening, or told twice
-            m_completedOpening = opening;
-            if (m_reportPath.isEmpty())
+            if (!m_session.CompleteOpening(opening))
+                return;
+            if (m_session.Path().isEmpty())
                 return;
             const std::optional<PreparationFailure> failure =
-                m_prepareOutcome ? m_prepareOutcome->failure : std::nullopt;
+                m_session.Preparation() ? m_session.Preparation()->failure : std::nullopt;
             if (failure && failure->cannotShow) {
                 // Nothing of this report can be shown: refused, with the reason.
                 ShowAppMessage(Lang::MsgCannotOpen + QLatin1Char('\r') + PreparationFailureText(*failure),
@@ -153,20 +154,20 @@ bool TMainForm::event(QEvent *e) {
                 ShowAppMessage(PreparationFailureText(*failure) + QLatin1Char('\r') + Lang::MsgPreparationReadOnly,
                                AppMsgKind::Error);
             else
-                OfferRecovery();
+                m_userWork->OfferRecovery();
         });
         return true;
     case Msg::InflateFailed:
-        m_inflateFailed = true;
+        m_session.SetInflationFailed(true);
         return true;
     case Msg::TickedResult:
-        m_tickedResult = true;
+        m_search->ResultTicked();
         return true;
     case Msg::UntickedResult:
-        m_untickedResult = true;
+        m_search->ResultUnticked();
         return true;
     case Msg::NoMoreResults:
-        mi_MoreResults->setEnabled(false);
+        m_search->NoMoreResults();
         return true;
     case Msg::GiveBusyWindow:
     case Msg::ShowBusyWindow: {

@@ -1,10 +1,9 @@
-// Search results a user can tell apart and leave: each result's folder as the
-// tool tip of its row and in the information panel, a double click (or Enter)
-// on a folder result goes into that folder, a click on the focused folder
-// brings its contents back, and an empty page says that nothing was found.
+// From a search result back into the tree: each result's folder path, the
+// way down to it, and the folder's contents in place of the results.
 #include "app/AppDialogs.h"
 #include "app/Main.h"
-#include "app/SearchSession.h"
+#include "app/Navigator.h"
+#include "app/SearchController.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
 #include "marks/uMarkPropagation.h"
@@ -20,32 +19,16 @@
 
 #include <functional>
 
-namespace {
-
-// Runs handler for every event of the watched object; true swallows it.
-class Watch : public QObject {
-public:
-    Watch(QObject *watched, std::function<bool(QEvent *)> handler)
-        : QObject(watched), m_handler(std::move(handler)) {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
-
-private:
-    std::function<bool(QEvent *)> m_handler;
-};
-
-} // namespace
 
 QString TMainForm::ItemFolderPath(qint64 id) const {
-    if (!m_db)
+    if (!m_session.Connection())
         return QString();
     TInt64List path;
-    CollectAncestorPath(m_db.get(), path, id);
+    CollectAncestorPath(m_session.Connection(), path, id);
     QStringList names;
-    if (m_root)
-        names << m_root->name;
-    SqliteStatement st = Prepare(m_db.get(), "SELECT F_NAME FROM struct_drive_table WHERE ID_FILE = ?;");
+    if (m_session.Root())
+        names << m_session.Root()->name;
+    SqliteStatement st = Prepare(m_session.Connection(), "SELECT F_NAME FROM struct_drive_table WHERE ID_FILE = ?;");
     // path[0] is the item itself.
     for (qsizetype i = path.size() - 1; st && i >= 1; --i) {
         sqlite3_reset(st.get());
@@ -57,76 +40,10 @@ QString TMainForm::ItemFolderPath(qint64 id) const {
     return names.join(QDir::separator());
 }
 
-void TMainForm::WireSearchResults() {
-    // The result under the pointer, when the list shows a page.
-    auto resultAt = [this](const QPoint &pos) -> const TDirectoryList * {
-        if (!m_searchMode || !m_search->page)
-            return nullptr;
-        const TDirectoryList *record = RecordOfNode(m_filesTree, tv_FilesTree->NodeAt(pos));
-        return record && record->id != kSelectAllId && m_search->page->Owns(record) ? record : nullptr;
-    };
-    auto focusedResult = [this]() -> const TDirectoryList * {
-        if (!m_searchMode || !m_search->page)
-            return nullptr;
-        const TDirectoryList *record = RecordOfNode(m_filesTree, m_filesTree.Focused());
-        return record && record->id != kSelectAllId && m_search->page->Owns(record) ? record : nullptr;
-    };
-
-    new Watch(tv_FilesTree->viewport(), [this, resultAt](QEvent *e) {
-        switch (e->type()) {
-        case QEvent::ToolTip: {
-            auto *help = static_cast<QHelpEvent *>(e);
-            if (const TDirectoryList *r = resultAt(help->pos())) {
-                QToolTip::showText(help->globalPos(), ItemFolderPath(r->id), tv_FilesTree->viewport());
-                return true;
-            }
-            return false;
-        }
-        case QEvent::MouseButtonDblClick: {
-            auto *mouse = static_cast<QMouseEvent *>(e);
-            const TDirectoryList *r = mouse->button() == Qt::LeftButton ? resultAt(mouse->position().toPoint())
-                                                                         : nullptr;
-            if (!r || !r->isFolder)
-                return false;
-            const qint64 id = r->id;
-            RunGuarded([&] { GoToSearchResult(id, true); });
-            return true;
-        }
-        case QEvent::Paint:
-            ShowSearchOutcome();
-            return false;
-        default:
-            return false;
-        }
-    });
-    new Watch(tv_FilesTree, [this, focusedResult](QEvent *e) {
-        if (e->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        const TDirectoryList *r = key == Qt::Key_Return || key == Qt::Key_Enter ? focusedResult() : nullptr;
-        if (!r || !r->isFolder)
-            return false;
-        const qint64 id = r->id;
-        RunGuarded([&] { GoToSearchResult(id, true); });
-        return true;
-    });
-    // The focus does not move when the focused folder is clicked: the click
-    // itself leaves the results.
-    new Watch(tv_FolderTree->viewport(), [this](QEvent *e) {
-        if (e->type() != QEvent::MouseButtonRelease || !m_searchMode)
-            return false;
-        auto *mouse = static_cast<QMouseEvent *>(e);
-        CheckNode *node = tv_FolderTree->NodeAt(mouse->position().toPoint());
-        if (mouse->button() == Qt::LeftButton && node && node == m_folderTree.Focused())
-            RunGuarded([&] { ShowFolderContents(node); });
-        return false;
-    });
-}
-
 void TMainForm::ShowFolderContents(CheckNode *folder) {
     if (!folder || !m_folderTree.Contains(folder))
         return;
-    m_searchMode = false;
+    m_search->SetActive(false);
     m_gesture.RequestRefill();
     if (m_folderTree.Focused() != folder)
         m_folderTree.SetFocused(folder);
@@ -135,44 +52,16 @@ void TMainForm::ShowFolderContents(CheckNode *folder) {
         tv_FolderTreeFocusChanging(folder, folder, allowed);
     }
     m_gesture.RefillDone();
-    ShowSearchOutcome();
-}
-
-void TMainForm::ShowSearchOutcome() {
-    // While a job runs its worker may be filling the list: it is read only
-    // once the job is over.
-    if (const TWaitForm *busy = m_waitHost ? m_waitHost->Current() : nullptr; busy && busy->InModalPhase())
-        return;
-    bool empty = false;
-    if (m_searchMode && FilesTreeShowsPage()) {
-        CheckNode *selectAll = m_filesTree.FirstChild(nullptr);
-        empty = selectAll && !m_filesTree.FirstChild(selectAll);
-    }
-    if (lbl_NothingFound->isVisible() != empty)
-        lbl_NothingFound->setVisible(empty);
+    m_search->ShowOutcome();
 }
 
 void TMainForm::GoToSearchResult(qint64 id, bool intoFolder) {
-    if (!m_db)
+    if (!m_session.Connection())
         return;
-    TInt64List path;
-    CollectAncestorPath(m_db.get(), path, id);
-
-    CheckNode *current = m_folderTree.FirstChild(nullptr);
-    for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        TDirectoryList *currentRecord = RecordOfNode(m_folderTree, current);
-        if (!currentRecord)
-            return;
-        CheckNode *next = nullptr;
-        for (const auto &child : currentRecord->Children()) {
-            if (child->id == path.at(i)) {
-                next = child->folderNode;
-                break;
-            }
-        }
-        if (!next)
-            return; // not among the loaded children: the focus stays
-        current = next;
+    CheckNode *current = m_navigator->Reveal(id);
+    if (!current)
+        return; // not reachable: the focus stays
+    if (intoFolder) {
         bool allowed = true;
         tv_FolderTreeExpanding(current, allowed);
         if (!m_folderTree.Contains(current))

@@ -4,6 +4,7 @@
 #include "app/AppVersion.h"
 #include "app/LayoutBounds.h"
 #include "app/Main.h"
+#include "app/SearchController.h"
 #include "app/TLoadThread.h"
 #include "app/uLang_Constants.h"
 #include "app/udImg.h"
@@ -29,7 +30,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -50,7 +53,7 @@ void TMainForm::StartUp(const QString &reportArgument) {
     RestoreLayout();
     setVisible(true);
 
-    m_resultPageLimit = 1000;
+    m_search->ResetPageLimit();
     // A failure to write the association must not keep the viewer from starting.
     try {
         RegisterFileType(QCoreApplication::applicationFilePath());
@@ -62,11 +65,11 @@ void TMainForm::StartUp(const QString &reportArgument) {
     m_freeMem->start();
 
     bool rejected = false;
-    m_reportPath = reportArgument;
+    m_session.SetPath(reportArgument);
     try {
-        if (!m_reportPath.isEmpty()) {
-            if (CheckReportFile(m_reportPath))
-                WriteBaseName(m_reportPath);
+        if (QString path = m_session.Path(); !path.isEmpty()) {
+            if (CheckReportFile(path))
+                WriteBaseName(path);
             else
                 rejected = true;
         }
@@ -79,8 +82,8 @@ void TMainForm::StartUp(const QString &reportArgument) {
     TLoadThread *worker = nullptr;
     if (!rejected) {
         busy = GetWaitForm(Lang::WaitStartUp);
-        m_prepareOutcome = std::make_shared<PreparationOutcome>();
-        worker = new TLoadThread(busy, m_reportPath, this, ++m_opening, m_prepareOutcome);
+        const quintptr opening = m_session.BeginOpening();
+        worker = new TLoadThread(busy, m_session.Path(), this, opening, m_session.Preparation());
     }
     RunGuarded([&] {
         ArrangeInfoLabels();
@@ -89,12 +92,12 @@ void TMainForm::StartUp(const QString &reportArgument) {
         InitHints();
         if (rejected)
             return;
-        if (!m_reportPath.isEmpty() && QFileInfo::exists(m_reportPath)) {
+        if (!m_session.Path().isEmpty() && QFileInfo::exists(m_session.Path())) {
             TLoadThread *started = worker;
             worker = nullptr;
             RunJob(busy, started);
         } else {
-            PostMessage(this, Msg::ReportPrepared, m_opening);
+            PostMessage(this, Msg::ReportPrepared, m_session.LastOpening());
         }
     });
     delete worker; // never started
@@ -104,8 +107,11 @@ void TMainForm::StartUp(const QString &reportArgument) {
 
 void TMainForm::RestoreLayout() {
     std::optional<LayoutRecord> record = ReadLayout();
-    if (!record)
+    if (!record) {
+        FitFirstSize();
+        FitFileColumns();
         return;
+    }
     StoredLayout stored;
     stored.width = record->Width;
     stored.height = record->Height;
@@ -115,6 +121,34 @@ void TMainForm::RestoreLayout() {
     stored.splitterLeft = record->SplitterLeft;
     stored.fullScreen = record->Maximized;
     ApplyLayout(stored);
+}
+
+void TMainForm::FitFirstSize() {
+    // The built-in bounds may not fit a small screen; a window that sticks
+    // out would also be stored too wide and come back at the fallback size.
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect bounds = FitFirstBounds(QRect(pos(), size()), screen->availableGeometry());
+    resize(bounds.size());
+    move(bounds.topLeft());
+}
+
+void TMainForm::FitFileColumns() {
+    // At the first size every column shows without scrolling sideways; the
+    // name column gives up the width that is missing.
+    if (layout())
+        layout()->activate();
+    if (p_MainPanel->layout())
+        p_MainPanel->layout()->activate();
+    QHeaderView *header = tv_FilesTree->Header();
+    if (!header || header->count() == 0)
+        return;
+    const int room = tv_FilesTree->width() - 2 * tv_FilesTree->frameWidth() -
+                     tv_FilesTree->verticalScrollBar()->sizeHint().width();
+    const int excess = header->length() - room;
+    if (excess > 0)
+        header->resizeSection(0, std::max(150, header->sectionSize(0) - excess));
 }
 
 void TMainForm::ApplyLayout(const StoredLayout &stored) {

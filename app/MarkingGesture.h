@@ -2,31 +2,49 @@
 // Tells the check-state changes the user makes from those the program makes.
 // A press in either tree, or Space in the folder tree, arms the next change;
 // the first change applied disarms it, so a tree's own cascade and a loader's
-// changes are never stored one by one.
+// changes are never stored one by one. The first file-list change after a
+// press also names the node that was clicked (the select-all row needs it).
 struct CheckNode;
 
 class MarkingGesture {
 public:
+    enum class Stage {
+        Idle,    // changes come from the program
+        Armed,   // the next change is the user's (Space, or a press already placed)
+        Pressed, // a press: the next change is the user's, its file-list node unknown yet
+        Spent,   // a press whose change was taken; its file-list node still unknown
+    };
+    Stage Current() const { return m_stage; }
+
     // A mouse press in either tree.
     void Pressed() {
-        m_armed = true;
-        m_pressPending = true;
+        m_stage = Stage::Pressed;
         m_clicked = nullptr;
     }
     // Space in the folder tree.
-    void SpacePressed() { m_armed = true; }
-    bool Armed() const { return m_armed; }
-    void Disarm() { m_armed = false; }
+    void SpacePressed() {
+        if (m_stage == Stage::Idle)
+            m_stage = Stage::Armed;
+        else if (m_stage == Stage::Spent)
+            m_stage = Stage::Pressed;
+    }
+    bool Armed() const { return m_stage == Stage::Armed || m_stage == Stage::Pressed; }
+    void Disarm() {
+        if (m_stage == Stage::Armed)
+            m_stage = Stage::Idle;
+        else if (m_stage == Stage::Pressed)
+            m_stage = Stage::Spent;
+    }
 
     // The first file-list change after a press names the node clicked.
     void NoteFileListChange(CheckNode *node) {
-        if (m_pressPending) {
-            m_clicked = node;
-            m_pressPending = false;
-        }
+        if (!PressPending())
+            return;
+        m_clicked = node;
+        m_stage = m_stage == Stage::Pressed ? Stage::Armed : Stage::Idle;
     }
     // A press whose first file-list change has not come yet.
-    bool PressPending() const { return m_pressPending; }
+    bool PressPending() const { return m_stage == Stage::Pressed || m_stage == Stage::Spent; }
     CheckNode *Clicked() const { return m_clicked; }
     void ForgetClicked() { m_clicked = nullptr; }
 
@@ -37,8 +55,7 @@ public:
     void RefillDone() { m_refill = false; }
 
 private:
-    bool m_armed = false;
-    bool m_pressPending = false;
+    Stage m_stage = Stage::Idle;
     bool m_refill = false;
     CheckNode *m_clicked = nullptr;
 };

@@ -12,25 +12,25 @@ void TNavigationHistory::Clear() {
     m_owner = 0;
 }
 
-bool TNavigationHistory::RecordVisit(CheckNode *node, qint64 id) {
+bool TNavigationHistory::RecordVisit(qint64 id) {
     if (m_entries.empty())
         m_entries.assign(1, Entry{});
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(m_current) + 1, m_entries.end());
-    if (m_entries[m_current].node) {
-        m_entries.push_back(Entry{node, id});
+    if (m_entries[m_current].set) {
+        m_entries.push_back(Entry{id, true});
         ++m_current;
         return true;
     }
-    m_entries[m_current] = Entry{node, id};
+    m_entries[m_current] = Entry{id, true};
     return false;
 }
 
-const TNavigationHistory::Entry *TNavigationHistory::Back(const AliveTest &alive) {
-    if (!CurrentHoldsNode())
+const TNavigationHistory::Entry *TNavigationHistory::Back(const Reachable &reachable) {
+    if (!CurrentIsSet())
         return nullptr;
     while (m_current > 0) {
         const std::size_t i = m_current - 1;
-        if (m_entries[i].node && alive(m_entries[i])) {
+        if (m_entries[i].set && reachable(m_entries[i])) {
             m_current = i;
             return &m_entries[i];
         }
@@ -39,10 +39,10 @@ const TNavigationHistory::Entry *TNavigationHistory::Back(const AliveTest &alive
     return nullptr;
 }
 
-const TNavigationHistory::Entry *TNavigationHistory::Forward(const AliveTest &alive) {
+const TNavigationHistory::Entry *TNavigationHistory::Forward(const Reachable &reachable) {
     while (m_current + 1 < m_entries.size()) {
         const std::size_t i = m_current + 1;
-        if (m_entries[i].node && alive(m_entries[i])) {
+        if (m_entries[i].set && reachable(m_entries[i])) {
             m_current = i;
             return &m_entries[i];
         }
@@ -51,25 +51,13 @@ const TNavigationHistory::Entry *TNavigationHistory::Forward(const AliveTest &al
     return nullptr;
 }
 
-bool TNavigationHistory::CurrentHoldsNode() const {
+bool TNavigationHistory::CurrentIsSet() const {
     const Entry *e = Current();
-    return e && e->node;
+    return e && e->set;
 }
 
 const TNavigationHistory::Entry *TNavigationHistory::Current() const {
     return m_current < m_entries.size() ? &m_entries[m_current] : nullptr;
-}
-
-void TNavigationHistory::DropNodes(const std::function<bool(CheckNode *)> &doomed) {
-    for (std::size_t i = m_entries.size(); i-- > 0;) {
-        if (m_entries[i].node && doomed(m_entries[i].node))
-            DropAt(i);
-    }
-    // K, L, K with L gone would make Prev stay on K.
-    for (std::size_t i = m_entries.size(); i-- > 1;) {
-        if (m_entries[i].node && m_entries[i].node == m_entries[i - 1].node && m_entries[i].id == m_entries[i - 1].id)
-            DropAt(i);
-    }
 }
 
 void TNavigationHistory::DropAt(std::size_t index) {
@@ -85,4 +73,12 @@ void TNavigationHistory::DropAt(std::size_t index) {
         --m_current;
     if (m_current >= m_entries.size())
         m_current = m_entries.size() - 1;
+    // K, L, K with L gone would make Prev stay on K.
+    for (std::size_t i = m_entries.size(); i-- > 1;) {
+        if (m_entries[i].set && m_entries[i - 1].set && m_entries[i].id == m_entries[i - 1].id) {
+            m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i <= m_current && m_current > 0)
+                --m_current;
+        }
+    }
 }

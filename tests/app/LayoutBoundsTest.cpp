@@ -1,4 +1,5 @@
 #include "app/LayoutBounds.h"
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +84,24 @@ TEST(LayoutBounds, FullScreenAsksForMaximizing) {
     StoredLayout s = Valid();
     s.fullScreen = true;
     EXPECT_TRUE(BoundLayout(s, kScreen).maximize);
+}
+
+// The first window fits the screen's free area: as built when it fits,
+// else nine tenths of the area, centred.
+TEST(LayoutBounds, FirstBoundsFitTheScreen) {
+    const QRect builtIn(97, 104, 1430, 815);
+    struct Case {
+        const char *what;
+        QRect room;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"a large screen", QRect(0, 0, 1920, 1080), builtIn},
+        {"a narrow screen", QRect(0, 0, 1400, 950), QRect(70, 67, 1260, 815)},
+        {"a low screen", QRect(0, 0, 1600, 800), QRect(85, 40, 1430, 720)},
+        {"a panel on the left", QRect(100, 0, 1300, 1000), QRect(165, 92, 1170, 815)},
+        {"no screen area", QRect(), builtIn},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FitFirstBounds(builtIn, c.room), c.expected) << c.what;
 }

@@ -66,8 +66,14 @@ protected:
     QStringList History() {
         QStringList names;
         for (const auto &e : w->NavigationHistory().Entries())
-            names << (e.node ? RecordOfNode(w->FolderTree(), e.node)->name : QStringLiteral("-"));
+            names << (e.set ? NameOf(e.id) : QStringLiteral("-"));
         return names;
+    }
+    QString NameOf(qint64 id) {
+        for (const FixtureRow &row : Rows())
+            if (row.id == id)
+                return row.name;
+        return QStringLiteral("?");
     }
     QStringList FileNames() {
         CheckTree &files = w->FilesTree();
@@ -159,6 +165,9 @@ TEST_F(Navigation, EnterInTheFileListOpensTheFocusedFolder) {
 TEST_F(Navigation, WindowKeysGoBackAndFindTheSearchBox) {
     Focus(QStringLiteral("K"));
     Focus(QStringLiteral("L"));
+    // The built-in size, whatever the test screen: a window fitted to a
+    // small screen puts the search box into the tool bar's overflow.
+    w->resize(1430, 815);
     w->show();
     QApplication::setActiveWindow(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -177,32 +186,30 @@ TEST_F(Navigation, WindowKeysGoBackAndFindTheSearchBox) {
     EXPECT_TRUE(w->edit_Search->hasFocus());
 }
 
-TEST_F(Navigation, EntriesOfReleasedFoldersAreDropped) {
+TEST_F(Navigation, EntriesOfReleasedFoldersAreFoundAgain) {
     Focus(QStringLiteral("K"));
     Focus(QStringLiteral("L"));
     Focus(QStringLiteral("M"));
-    CheckNode *l = Node(QStringLiteral("L"));
-    CheckNode *m = Node(QStringLiteral("M"));
     // More recently used folders than the release worker keeps: K, the
     // oldest, is released and L and M go with its children.
     for (int i = 0; i <= 30; ++i)
         Focus(QStringLiteral("T%1").arg(i));
-    auto holds = [&](CheckNode *node) {
-        for (const auto &e : w->NavigationHistory().Entries())
-            if (e.node == node)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitFor([&] { return !holds(l) && !holds(m); }, 8000));
-    EXPECT_EQ(w->NavigationHistory().Entries().size(), 32u);
-    EXPECT_EQ(History().first(), QStringLiteral("K"));
-    EXPECT_EQ(w->FolderTree().ChildCount(Node(QStringLiteral("K"))), 0) << "K was released";
+    ASSERT_TRUE(WaitFor([&] { return w->FolderTree().ChildCount(Node(QStringLiteral("K"))) == 0; }, 8000))
+        << "K was released";
+    EXPECT_EQ(w->NavigationHistory().Entries().size(), 34u) << "the history keeps every visit";
 
-    // Walking back to the start passes no released entry.
+    // Walking back reaches the released folders: they are loaded again.
     for (int i = 0; i < 31; ++i)
         w->tb_Prev->click();
+    EXPECT_EQ(Focused(), QStringLiteral("M"));
+    EXPECT_EQ(FileNames(), QStringList{QStringLiteral("m.txt")});
+    w->tb_Prev->click();
+    EXPECT_EQ(Focused(), QStringLiteral("L"));
+    w->tb_Prev->click();
     EXPECT_EQ(Focused(), QStringLiteral("K"));
     EXPECT_FALSE(PrevOn());
+    w->tb_Next->click();
+    EXPECT_EQ(Focused(), QStringLiteral("L"));
 }
 
 TEST_F(Navigation, FolderSizeAndStatisticsTab) {
@@ -217,45 +224,42 @@ TEST_F(Navigation, FolderSizeAndStatisticsTab) {
     EXPECT_EQ(w->pc_Information->currentIndex(), 0);
 }
 
-// The history itself: dead entries are skipped, released ones dropped.
-TEST(NavigationHistory, SkipsAndDropsEntries) {
-    auto *k = reinterpret_cast<CheckNode *>(0x10);
-    auto *l = reinterpret_cast<CheckNode *>(0x20);
-    auto *m = reinterpret_cast<CheckNode *>(0x30);
+// The history itself: entries that cannot be reached are skipped and
+// dropped; a repeat left by a drop collapses.
+TEST(NavigationHistory, SkipsAndDropsUnreachableEntries) {
     TNavigationHistory h;
     h.Reset(1);
-    EXPECT_FALSE(h.RecordVisit(k, 1));
-    EXPECT_TRUE(h.RecordVisit(l, 2));
-    EXPECT_TRUE(h.RecordVisit(k, 1));
-    EXPECT_TRUE(h.RecordVisit(m, 3));
+    EXPECT_FALSE(h.RecordVisit(1)) << "the first visit fills the empty entry";
+    EXPECT_TRUE(h.RecordVisit(2));
+    EXPECT_TRUE(h.RecordVisit(1));
+    EXPECT_TRUE(h.RecordVisit(3));
 
-    // Back from M skips K's entry when it is reported dead, and drops it.
     auto all = [](const TNavigationHistory::Entry &) { return true; };
-    const auto *e = h.Back([&](const TNavigationHistory::Entry &x) { return x.node != k; });
+    // Back from 3 skips the last 1 when it cannot be reached: it goes, and
+    // 2 and 3 remain around it.
+    const auto *e = h.Back([](const TNavigationHistory::Entry &x) { return x.id != 1; });
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->node, l);
-    EXPECT_EQ(h.Entries().size(), 3u);
+    EXPECT_EQ(e->id, 2);
     EXPECT_TRUE(h.HasNext());
+    EXPECT_EQ(h.Forward(all)->id, 3);
 
-    // Dropping L leaves K, M: current moves back to K.
-    h.DropNodes([&](CheckNode *n) { return n == l; });
-    ASSERT_EQ(h.Entries().size(), 2u);
-    EXPECT_EQ(h.Current()->node, k);
-    EXPECT_EQ(h.Forward(all)->node, m);
-
-    // K, L, K with L dropped collapses to one K.
+    // 1, 2, 1 with 2 unreachable collapses to one 1.
     TNavigationHistory g;
     g.Reset(1);
-    g.RecordVisit(k, 1);
-    g.RecordVisit(l, 2);
-    g.RecordVisit(k, 1);
-    g.DropNodes([&](CheckNode *n) { return n == l; });
-    EXPECT_EQ(g.Entries().size(), 1u);
+    g.RecordVisit(1);
+    g.RecordVisit(2);
+    g.RecordVisit(1);
+    EXPECT_EQ(g.Back([](const TNavigationHistory::Entry &x) { return x.id != 2; }), nullptr);
+    ASSERT_EQ(g.Entries().size(), 1u);
+    EXPECT_EQ(g.Current()->id, 1);
     EXPECT_FALSE(g.HasPrevious());
 
-    // Everything dropped: an empty first entry again.
-    g.DropNodes([&](CheckNode *n) { return n == k; });
-    ASSERT_EQ(g.Entries().size(), 1u);
-    EXPECT_FALSE(g.CurrentHoldsNode());
-    EXPECT_EQ(g.Back(all), nullptr);
+    // Nothing reachable: the current entry stays.
+    TNavigationHistory n;
+    n.Reset(1);
+    n.RecordVisit(5);
+    n.RecordVisit(6);
+    EXPECT_EQ(n.Back([](const TNavigationHistory::Entry &) { return false; }), nullptr);
+    ASSERT_EQ(n.Entries().size(), 1u);
+    EXPECT_EQ(n.Current()->id, 6);
 }

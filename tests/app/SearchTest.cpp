@@ -9,7 +9,6 @@
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
 #include "report/uCheckHelper.h"
-#include "search/uSearchMessages.h"
 #include "search/ufSearchForm.h"
 
 #include <QAction>
@@ -61,13 +60,8 @@ protected:
         AddManyFiles(m_path);
         m_window = std::make_unique<TMainForm>(m_path);
         ASSERT_TRUE(WaitFor([&] { return m_window->ReportRoot() != nullptr; }));
-        m_previousHook = SetSearchMessageHook(
-            [this](const QString &text, MsgDlgKind kind) { m_messages << qMakePair(text, kind); });
     }
-    void TearDown() override {
-        SetSearchMessageHook(m_previousHook);
-        m_window.reset();
-    }
+    void TearDown() override { m_window.reset(); }
 
     void FastSearch(const QString &text) {
         m_window->edit_Search->setText(text);
@@ -108,8 +102,7 @@ protected:
 
     QString m_path;
     std::unique_ptr<TMainForm> m_window;
-    QList<QPair<QString, MsgDlgKind>> m_messages;
-    SearchMessageHook m_previousHook;
+    MessageCapture m_dialogs;
 };
 
 TEST_F(Search, FastSearchShowsPagesOfResultsUnderTheSelectAllRow) {
@@ -142,14 +135,14 @@ TEST_F(Search, FastSearchShowsPagesOfResultsUnderTheSelectAllRow) {
     EXPECT_FALSE(m_window->mi_MoreResults->isEnabled());
     EXPECT_FALSE(m_window->btn_MoreResults->isEnabled());
     EXPECT_EQ(m_window->PendingSearchStatement(), nullptr) << "finalized at the end of the results";
-    EXPECT_TRUE(m_messages.isEmpty()) << "the fast search shows no message";
+    EXPECT_TRUE(m_dialogs.messages.isEmpty()) << "the fast search shows no message";
 
     // A new search starts again from the first page; nothing found is no message either.
     FastSearch(QStringLiteral("nothing"));
     EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("0"));
     EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
     EXPECT_EQ(Results(), 0);
-    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_TRUE(m_dialogs.messages.isEmpty());
 }
 
 TEST_F(Search, SelectAllRowFollowsTheMarksOfThePage) {
@@ -168,24 +161,24 @@ TEST_F(Search, SelectAllRowFollowsTheMarksOfThePage) {
 }
 
 TEST_F(Search, ExtendedSearchUsesItsLimitAndSaysWhenNothingIsFound) {
-    ExtendedSearch([](TSearchForm &f) {
+    ASSERT_NO_FATAL_FAILURE(ExtendedSearch([](TSearchForm &f) {
         f.edit_AddName->setText(QStringLiteral("no such name"));
         f.chb_UseName->setChecked(true);
-    });
-    ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_EQ(m_messages.first().first, QStringLiteral("Файлов с данными характеристиками не найдено"));
-    EXPECT_EQ(m_messages.first().second, mtInformation);
+    }));
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_EQ(m_dialogs.messages.first().text, QStringLiteral("Файлов с данными характеристиками не найдено"));
+    EXPECT_EQ(m_dialogs.messages.first().kind, mtInformation);
     EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("0"));
     EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
     EXPECT_EQ(Results(), 0);
 
-    m_messages.clear();
-    ExtendedSearch([](TSearchForm &f) {
+    m_dialogs.messages.clear();
+    ASSERT_NO_FATAL_FAILURE(ExtendedSearch([](TSearchForm &f) {
         f.lb_AddName->clear();
         f.edit_AddName->setText(QStringLiteral("*.doc"));
         f.edit_SearchLimit->setText(QStringLiteral("1"));
-    });
-    EXPECT_TRUE(m_messages.isEmpty());
+    }));
+    EXPECT_TRUE(m_dialogs.messages.isEmpty());
     EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("2"));
     EXPECT_EQ(Shown(), QStringLiteral("1 - 1"));
     EXPECT_EQ(m_window->ResultPageLimit(), 1);
@@ -214,10 +207,10 @@ TEST_F(Search, ScopeFollowsTheFocusedFolder) {
             many = n;
     ASSERT_NE(many, nullptr);
     tree.SetFocused(many);
-    ExtendedSearch([](TSearchForm &f) {
+    ASSERT_NO_FATAL_FAILURE(ExtendedSearch([](TSearchForm &f) {
         f.cb_Folder->setCurrentIndex(1);
         f.edit_SearchLimit->setText(QStringLiteral("10"));
-    });
+    }));
     EXPECT_EQ(m_window->SearchForm()->lbl_FolderName->text(), QStringLiteral("many"));
     EXPECT_EQ(m_window->SearchForm()->ScopeFolderId, 1);
     EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("2500"));
@@ -248,13 +241,15 @@ TEST_F(Search, GoToFolderOpensThePathAndFocusesTheResultsFolder) {
     EXPECT_EQ(RecordOfNode(tree, focused)->id, 4) << "the folder that holds deep.doc";
     EXPECT_TRUE(tree.IsSelected(focused));
     EXPECT_TRUE(tree.IsExpanded(tree.Parent(focused)));
-    // Loading a, b, c and the result's own node, then filling the file list.
-    EXPECT_EQ(busy.shownTexts.count(busy.shownTexts.value(0)), 4) << busy.shownTexts.join(u'|').toStdString();
+    // Loading a, b and c (a file's own node has nothing to load), then
+    // filling the file list.
+    EXPECT_EQ(busy.shownTexts.count(busy.shownTexts.value(0)), 3) << busy.shownTexts.join(u'|').toStdString();
     EXPECT_FALSE(m_window->SearchMode()) << "the folder's content replaced the results";
 }
 
 TEST_F(Search, ClosingTheReportEndsThePendingSearch) {
-    ExtendedSearch([](TSearchForm &f) { f.edit_SearchLimit->setText(QStringLiteral("3")); });
+    ASSERT_NO_FATAL_FAILURE(
+        ExtendedSearch([](TSearchForm &f) { f.edit_SearchLimit->setText(QStringLiteral("3")); }));
     ASSERT_NE(m_window->PendingSearchStatement(), nullptr);
     m_window->CloseReport();
     EXPECT_EQ(m_window->PendingSearchStatement(), nullptr);

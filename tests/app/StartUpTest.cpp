@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "app/AppVersion.h"
+#include "app/LayoutBounds.h"
 #include "app/Main.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
@@ -11,6 +12,7 @@
 #include "report/SqliteHandles.h"
 
 #include <QFile>
+#include <QScreen>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QLineEdit>
@@ -81,9 +83,10 @@ TEST(StartUp, WithoutArgumentSetsUpAnEmptyWindow) {
     EXPECT_EQ(ReadBaseName(), QString());
     EXPECT_EQ(w.FolderTree().FirstChild(nullptr), nullptr);
     EXPECT_EQ(w.MainConnection(), nullptr);
-    // No stored layout: the initial bounds.
-    EXPECT_EQ(w.size(), QSize(1430, 815));
-    EXPECT_EQ(w.pos(), QPoint(97, 104));
+    // No stored layout: the initial bounds, made to fit the screen.
+    const QRect room = w.screen()->availableGeometry();
+    EXPECT_EQ(w.geometry().size(), FitFirstBounds(QRect(97, 104, 1430, 815), room).size());
+    EXPECT_EQ(w.pos(), FitFirstBounds(QRect(97, 104, 1430, 815), room).topLeft());
     EXPECT_EQ(w.gb_FoldersTree->width(), 361);
     EXPECT_EQ(w.tv_FilesTree->Tag, 1);
     EXPECT_EQ(w.tv_FolderTree->Tag, 0);
@@ -92,8 +95,7 @@ TEST(StartUp, WithoutArgumentSetsUpAnEmptyWindow) {
 TEST(StartUp, AcceptedReportIsPreparedAndShown) {
     ClearSettings();
     const QString path = FreshPath(QStringLiteral("disk1.veskrep"));
-    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("300")}))
-        GTEST_SKIP() << "kiln-make-report is not at hand";
+    ASSERT_TRUE(MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("300")}));
     MessageCapture messages;
     BusyWindowWatch busy;
     TMainForm w(path);
@@ -139,7 +141,7 @@ TEST(StartUp, RejectedReportLeavesAFullySetUpEmptyWindow) {
     TMainForm w(path);
     WaitFor([] { return false; }, 100);
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно открыть файл с отчетом!")});
-    EXPECT_EQ(messages.messages.value(0).second, AppMsgKind::Error);
+    EXPECT_EQ(messages.messages.value(0).kind, mtError);
     ExpectSetUp(w);
     EXPECT_EQ(w.FolderTree().FirstChild(nullptr), nullptr);
     EXPECT_EQ(w.MainConnection(), nullptr);

@@ -1,0 +1,87 @@
+#include "app/InfoPanel.h"
+
+#include "app/CommentBoxText.h"
+#include "app/MainFormUi.h"
+#include "app/uLang_Constants.h"
+#include "browse/uDirectoryList.h"
+#include "browse/uTextHelpers.h"
+#include "platform/MainThread.h"
+#include "report/uCheckHelper.h"
+
+#include <QDesktopServices>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QUrl>
+
+InfoPanel::InfoPanel(Parts parts) : m_parts(std::move(parts)) {
+    m_lastTab = m_parts.ui->pc_Information->currentIndex();
+}
+
+void InfoPanel::ShowSize(TDirectoryList *record) {
+    AssertMainThread();
+    if (!record)
+        return;
+    const TMainFormUi &ui = *m_parts.ui;
+    // The size row and the folder line appear with the first item in focus;
+    // the select-all row and the report root lie in no folder.
+    for (QLabel *l : {ui.lbl_TxtSize, ui.lbl_sizeLabel, ui.lbl_KByte})
+        l->show();
+    const bool placed = record->id != kSelectAllId && record->id != -1;
+    ui.lbl_FolderPath->setText(placed ? Lang::FolderPath + m_parts.folderPath(record->id) : QString());
+    ui.lbl_sizeLabel->setText(record->PropertyText(ui.lbl_sizeLabel->objectName(), QStringLiteral("lbl_"),
+                                                   QStringLiteral("Label")));
+    if (record->isFolder)
+        ui.lbl_sizeLabel->setText(QString::number(SizeInKb(GetChildrenSize(m_parts.connection(), record->id))));
+}
+
+void InfoPanel::ShowComment(TDirectoryList *record) {
+    AssertMainThread();
+    QString comment;
+    if (record && record->HasComment() && ReadComment(m_parts.connection(), record->id, comment))
+        ShowCommentText(m_parts.ui->mem_Comments, comment);
+    else
+        ShowCommentPlaceholder(m_parts.ui->mem_Comments);
+}
+
+void InfoPanel::ShowDeletedMark(TDirectoryList *record) { m_parts.ui->sb_Panel0->SetMark(record && record->isDeleted); }
+
+void InfoPanel::CommentBoxEntered() {
+    QPlainTextEdit *box = m_parts.ui->mem_Comments;
+    // A report open for reading keeps its placeholder: nothing can be typed.
+    if (box->isReadOnly())
+        return;
+    if (ShowsCommentPlaceholder(box))
+        ClearCommentPlaceholder(box);
+}
+
+void InfoPanel::CommentBoxLeft() {
+    QPlainTextEdit *box = m_parts.ui->mem_Comments;
+    // The placeholder is never stored: the box may have been refilled for
+    // another item while it had the focus.
+    if (ShowsCommentPlaceholder(box))
+        return;
+    const QString text = box->toPlainText();
+    TDirectoryList *item = m_parts.currentItem();
+    if (item && m_parts.connection()) {
+        if (m_parts.storeComment(text, item->id))
+            item->SetHasComment(!text.isEmpty());
+        m_parts.repaintTrees();
+    }
+    if (TrimBlanks(text).isEmpty())
+        ShowCommentPlaceholder(box);
+}
+
+void InfoPanel::TabChanged(int index) {
+    // The statistics tab is never shown: the tab that was active comes back.
+    if (index == 1) {
+        m_parts.ui->pc_Information->setCurrentIndex(m_lastTab);
+        return;
+    }
+    m_lastTab = index;
+}
+
+void InfoPanel::DeveloperLinkClicked(QObject *sender) {
+    QLabel *link = m_parts.ui->lbl_DevelopInfo;
+    if (sender == link)
+        QDesktopServices::openUrl(QUrl(link->toolTip()));
+}

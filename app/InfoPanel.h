@@ -1,0 +1,41 @@
+#pragma once
+// The information panel: the size, folder and comment of the item in focus,
+// its deleted mark in the status bar, the tabs and the developer link.
+// Main thread only; it keeps the tab last shown and nothing else.
+#include <QtGlobal>
+#include <functional>
+
+class QObject;
+class QString;
+class TDirectoryList;
+struct TMainFormUi;
+struct sqlite3;
+
+class InfoPanel {
+public:
+    struct Parts {
+        const TMainFormUi *ui = nullptr;
+        std::function<sqlite3 *()> connection;
+        // The folders above an item, from the top level down.
+        std::function<QString(qint64)> folderPath;
+        // The item the comment box was filled for (null: none), and the one
+        // way a comment reaches the report (false: not stored).
+        std::function<TDirectoryList *()> currentItem;
+        std::function<bool(const QString &, qint64)> storeComment;
+        std::function<void()> repaintTrees;
+    };
+    explicit InfoPanel(Parts parts);
+
+    void ShowSize(TDirectoryList *record);
+    void ShowComment(TDirectoryList *record);
+    void ShowDeletedMark(TDirectoryList *record);
+
+    void CommentBoxEntered();
+    void CommentBoxLeft();
+    void TabChanged(int index);
+    void DeveloperLinkClicked(QObject *sender);
+
+private:
+    Parts m_parts;
+    int m_lastTab = 0;
+};

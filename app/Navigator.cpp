@@ -1,0 +1,157 @@
+#include "app/Navigator.h"
+
+#include "browse/uDirectoryList.h"
+#include "marks/uMarkPropagation.h"
+#include "platform/CheckTreeView.h"
+#include "platform/MainThread.h"
+
+#include <QAbstractButton>
+
+Navigator::Navigator(Parts parts) : m_parts(std::move(parts)) {}
+
+void Navigator::Sync() {
+    AssertMainThread();
+    const quintptr opening = m_parts.connection() ? m_parts.opening() : 0;
+    if (!opening) {
+        if (!m_history.IsEmpty())
+            m_history.Clear();
+        return;
+    }
+    if (m_history.IsEmpty() || m_history.Owner() != opening) {
+        m_history.Reset(opening);
+        UpdateButtons();
+    }
+}
+
+void Navigator::UpdateButtons() {
+    m_parts.prev->setEnabled(m_history.CurrentIsSet() && m_history.HasPrevious());
+    m_parts.next->setEnabled(m_history.HasNext());
+}
+
+void Navigator::FocusChanged(CheckNode *node) {
+    Sync();
+    if (node && node == m_arriving)
+        return;
+    const TDirectoryList *record = RecordOfNode(*m_parts.folders, node);
+    if (!record || m_history.IsEmpty())
+        return;
+    if (m_history.RecordVisit(record->id)) {
+        m_parts.prev->setEnabled(true);
+        m_parts.next->setEnabled(false);
+    }
+}
+
+bool Navigator::Load(CheckNode *node) {
+    CheckTree &tree = *m_parts.folders;
+    const quint64 epoch = tree.DeletionEpoch();
+    m_parts.loadChildren(node);
+    return epoch == tree.DeletionEpoch() || tree.Contains(node);
+}
+
+CheckNode *Navigator::Reveal(qint64 id) {
+    sqlite3 *db = m_parts.connection();
+    CheckTree &tree = *m_parts.folders;
+    CheckNode *current = tree.FirstChild(nullptr);
+    if (!db || !current)
+        return nullptr;
+    const TDirectoryList *top = RecordOfNode(tree, current);
+    if (top && top->id == id)
+        return current;
+    TInt64List path;
+    CollectAncestorPath(db, path, id);
+    // path runs from the item up to a top-level item; the root holds those.
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        // Only a folder not loaded yet (or released) goes behind the busy window.
+        TDirectoryList *record = RecordOfNode(tree, current);
+        if (record && record->Children().empty()) {
+            if (!Load(current))
+                return nullptr;
+            record = RecordOfNode(tree, current);
+        }
+        if (!record)
+            return nullptr;
+        CheckNode *next = nullptr;
+        for (const auto &child : record->Children()) {
+            if (child->id == path.at(i)) {
+                next = child->folderNode;
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        current = next;
+    }
+    return current;
+}
+
+void Navigator::OpenAbove(CheckNode *node) {
+    // Ancestors open from the top; a handler that ran meanwhile may have
+    // taken the node away.
+    CheckTree &tree = *m_parts.folders;
+    QList<CheckNode *> chain;
+    for (CheckNode *p = tree.Parent(node); p; p = tree.Parent(p))
+        chain.prepend(p);
+    for (CheckNode *p : chain) {
+        if (tree.IsExpanded(p))
+            continue;
+        const quint64 epoch = tree.DeletionEpoch();
+        tree.SetExpanded(p, true);
+        if (epoch != tree.DeletionEpoch() && !tree.Contains(node))
+            return;
+    }
+    m_parts.folderView->ScrollIntoView(node);
+}
+
+void Navigator::Focus(CheckNode *node) {
+    CheckTree &tree = *m_parts.folders;
+    if (!node || !tree.Contains(node))
+        return;
+    tree.SetFocused(node);
+    if (CheckNode *focused = tree.Focused()) {
+        tree.ClearSelection();
+        tree.SetSelected(focused, true);
+        m_parts.folderView->ScrollIntoView(focused);
+    }
+}
+
+void Navigator::Prev() {
+    Sync();
+    GoTo(m_history.Back([&](const TNavigationHistory::Entry &e) { return Reveal(e.id) != nullptr; }));
+}
+
+void Navigator::Next() {
+    Sync();
+    GoTo(m_history.Forward([&](const TNavigationHistory::Entry &e) { return Reveal(e.id) != nullptr; }));
+}
+
+void Navigator::GoTo(const TNavigationHistory::Entry *entry) {
+    // The entry was reachable a moment ago; reaching it again finds the
+    // nodes its loading made.
+    if (CheckNode *node = entry ? Reveal(entry->id) : nullptr) {
+        OpenAbove(node);
+        // The focus change this causes is not a new visit.
+        m_arriving = node;
+        struct Arrived {
+            CheckNode *&arriving;
+            ~Arrived() { arriving = nullptr; }
+        } arrived{m_arriving};
+        Focus(node);
+    }
+    UpdateButtons();
+}
+
+void Navigator::Up() {
+    Sync();
+    CheckTree &tree = *m_parts.folders;
+    const TDirectoryList *record = RecordOfNode(tree, tree.Focused());
+    if (!record || !record->folderNode)
+        return;
+    CheckNode *parent = tree.Parent(record->folderNode);
+    if (!parent)
+        return; // the report root
+    const quint64 epoch = tree.DeletionEpoch();
+    tree.SetExpanded(parent, true);
+    if (epoch != tree.DeletionEpoch() && !tree.Contains(parent))
+        return;
+    Focus(parent);
+}

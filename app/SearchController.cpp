@@ -1,0 +1,289 @@
+#include "app/SearchController.h"
+
+#include "app/AppDialogs.h"
+#include "app/MainFormUi.h"
+#include "platform/CheckTreeGuards.h"
+#include "platform/CheckTreeView.h"
+#include "platform/MainThread.h"
+#include "platform/WorkerThread.h"
+#include "platform/ufWaitForm.h"
+#include "search/uSearchLang.h"
+#include "search/uSearchMessages.h"
+#include "search/uSearchQuery.h"
+#include "search/ufSearchForm.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolTip>
+
+namespace {
+
+// Runs handler for every event of the watched object; true swallows it.
+class Watch : public QObject {
+public:
+    Watch(QObject *watched, std::function<bool(QEvent *)> handler)
+        : QObject(watched), m_handler(std::move(handler)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
+
+private:
+    std::function<bool(QEvent *)> m_handler;
+};
+
+} // namespace
+
+SearchController::SearchController(Parts parts) : m_parts(std::move(parts)) {
+    m_session.form = new TSearchForm(m_parts.window);
+    Wire();
+}
+
+SearchController::~SearchController() = default;
+
+TSearchForm *SearchController::Form() const { return m_session.form.data(); }
+sqlite3_stmt *SearchController::PendingStatement() const { return m_session.statement.get(); }
+
+void SearchController::Wire() {
+    const TMainFormUi &ui = *m_parts.ui;
+    CheckTreeView *list = ui.tv_FilesTree;
+    // The select-all row stays expanded once a page is shown.
+    m_parts.files->OnCollapsing = [this](CheckNode *node, bool &allowed) {
+        const TDirectoryList *record = RecordOfNode(*m_parts.files, node);
+        if (record && record->id == kSelectAllId)
+            allowed = false;
+    };
+    // Where the right button was last pressed over a row (go-to-folder).
+    new Watch(list->viewport(), [this, list](QEvent *e) {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+            const auto *mouse = static_cast<QMouseEvent *>(e);
+            m_session.pressPoint.reset();
+            const QPoint pos = mouse->position().toPoint();
+            if (mouse->button() == Qt::RightButton && list->NodeAt(pos))
+                m_session.pressPoint = pos;
+        }
+        switch (e->type()) {
+        case QEvent::ToolTip: {
+            auto *help = static_cast<QHelpEvent *>(e);
+            if (const TDirectoryList *r = ResultAt(help->pos())) {
+                QToolTip::showText(help->globalPos(), m_parts.folderPath(r->id), list->viewport());
+                return true;
+            }
+            return false;
+        }
+        case QEvent::MouseButtonDblClick: {
+            auto *mouse = static_cast<QMouseEvent *>(e);
+            const TDirectoryList *r =
+                mouse->button() == Qt::LeftButton ? ResultAt(mouse->position().toPoint()) : nullptr;
+            if (!r || !r->isFolder)
+                return false;
+            const qint64 id = r->id;
+            RunGuarded([&] { m_parts.goToResult(id, true); });
+            return true;
+        }
+        case QEvent::Paint:
+            ShowOutcome();
+            return false;
+        default:
+            return false;
+        }
+    });
+    new Watch(list, [this](QEvent *e) {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        const TDirectoryList *r = key == Qt::Key_Return || key == Qt::Key_Enter ? FocusedResult() : nullptr;
+        if (!r || !r->isFolder)
+            return false;
+        const qint64 id = r->id;
+        RunGuarded([&] { m_parts.goToResult(id, true); });
+        return true;
+    });
+    // The focus does not move when the focused folder is clicked: the click
+    // itself leaves the results.
+    CheckTreeView *folderView = ui.tv_FolderTree;
+    new Watch(folderView->viewport(), [this, folderView](QEvent *e) {
+        if (e->type() != QEvent::MouseButtonRelease || !m_active)
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(e);
+        CheckNode *node = folderView->NodeAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && node && node == m_parts.folders->Focused())
+            RunGuarded([&] { m_parts.showFolderContents(node); });
+        return false;
+    });
+}
+
+const TDirectoryList *SearchController::AsResult(const TDirectoryList *record) const {
+    if (!m_active || !m_session.page)
+        return nullptr;
+    return record && record->id != kSelectAllId && m_session.page->Owns(record) ? record : nullptr;
+}
+
+const TDirectoryList *SearchController::ResultAt(const QPoint &pos) const {
+    return AsResult(RecordOfNode(*m_parts.files, m_parts.ui->tv_FilesTree->NodeAt(pos)));
+}
+
+const TDirectoryList *SearchController::FocusedResult() const {
+    return AsResult(RecordOfNode(*m_parts.files, m_parts.files->Focused()));
+}
+
+bool SearchController::ListShowsPage() const {
+    if (!m_session.page)
+        return false;
+    const CheckTree &files = *m_parts.files;
+    for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
+        if (m_session.page->Owns(RecordOfNode(files, n)))
+            return true;
+    return false;
+}
+
+void SearchController::ClearPage() {
+    // Nodes refer to the page's records: they go first.
+    if (ListShowsPage()) {
+        TreeUpdateBlock block(*m_parts.files);
+        m_parts.files->Clear();
+    }
+    if (m_session.page)
+        m_parts.pageGoing(*m_session.page);
+    m_session.page.reset();
+}
+
+void SearchController::Forget() {
+    AssertMainThread();
+    m_session.statement.reset();
+    m_session.pressPoint.reset();
+    ClearPage();
+}
+
+void SearchController::NoMoreResults() { m_parts.ui->mi_MoreResults->setEnabled(false); }
+
+void SearchController::FastSearch() {
+    AssertMainThread();
+    const TMainFormUi &ui = *m_parts.ui;
+    m_active = true;
+    const TSearchQuery query = BuildFastSearchQuery(ui.edit_Search->text());
+    {
+        TreeUpdateBlock block(*m_parts.files);
+        m_parts.files->Clear();
+    }
+    ClearPage();
+    m_session.statement.reset();
+    m_session.statement = PrepareSearch(m_parts.connection(), query);
+    const qint64 found = CountSearchRows(m_session.statement.get());
+    ui.lbl_FoundedCount->setText(QString::number(found));
+    ui.lbl_ShownCount->setText(QStringLiteral("0"));
+    ui.lbl_FoundedCount->adjustSize();
+    ui.lbl_ShownCount->adjustSize();
+
+    TreeUpdateBlock block(*m_parts.files);
+    DetachedCheckHandlers detached(*m_parts.files);
+    MoreResults();
+}
+
+void SearchController::MoreResults() {
+    AssertMainThread();
+    const TMainFormUi &ui = *m_parts.ui;
+    CheckTree &files = *m_parts.files;
+    {
+        TreeUpdateBlock block(files);
+        TWaitForm *busy = m_parts.busyWindow(SearchLang::WaitSearch);
+        RunGuarded([&] {
+            {
+                TreeUpdateBlock clearing(files);
+                files.Clear();
+            }
+            ClearPage();
+            m_ticked = false;
+            m_unticked = false;
+
+            m_session.page = std::make_unique<TSearchPage>();
+            TSearchPage &page = *m_session.page;
+            sqlite3 *db = m_parts.connection();
+            page.selectAll = MakeSelectAllRecord(db);
+            CheckNode *selectAll = AddNode(files, nullptr, page.selectAll.get());
+            ui.mi_MoreResults->setEnabled(true);
+
+            RunJob(busy, new TThread_ContinueSearch(db, m_session.statement.get(), &files, selectAll, m_pageLimit,
+                                                    busy, m_parts.window, &page));
+
+            files.SetExpanded(selectAll, true);
+            // Adding an unticked result leaves the tracked state alone, so a
+            // page of ticked and unticked results needs the flags.
+            if (m_ticked && m_unticked)
+                files.SetCheckStateDirect(selectAll, CheckState::PartlyTicked);
+            // An empty page says so instead of showing a lone select-all row.
+            files.SetHidden(selectAll, !files.FirstChild(selectAll));
+        });
+        busy->RequestClose();
+    }
+    ui.gb_MoreResults->setVisible(true);
+    ui.btn_MoreResults->setEnabled(ui.mi_MoreResults->isEnabled());
+    ui.lbl_ShownCount->setText(ShownRangeText(ui.lbl_ShownCount->text(), files.TotalCount()));
+    ui.lbl_ShownCount->adjustSize();
+    if (!ui.mi_MoreResults->isEnabled())
+        m_session.statement.reset();
+    ShowOutcome();
+}
+
+void SearchController::FullSearch() {
+    AssertMainThread();
+    TSearchForm *form = Form();
+    if (!form)
+        return;
+    const TMainFormUi &ui = *m_parts.ui;
+    const TDirectoryList *focused = RecordOfNode(*m_parts.folders, m_parts.folders->Focused());
+    if (focused) {
+        form->lbl_FolderName->setText(focused->name);
+        form->ScopeFolderId = focused->id;
+    } else {
+        form->ScopeFolderId = -1;
+    }
+    form->SearchConnection = m_parts.connection();
+    if (form->Execute() != QDialog::Accepted)
+        return;
+
+    ui.lbl_ShownCount->setText(QStringLiteral("0"));
+    m_active = true;
+    m_session.statement.reset();
+    m_session.statement = PrepareSearch(m_parts.connection(), form->Query());
+    const qint64 found = CountSearchRows(m_session.statement.get());
+    ui.lbl_FoundedCount->setText(QString::number(found));
+    ui.lbl_FoundedCount->adjustSize();
+    m_pageLimit = form->SearchLimit();
+    if (found == 0)
+        ShowSearchMessage(SearchLang::NotFound, mtInformation);
+
+    TreeUpdateBlock block(*m_parts.files);
+    MoreResults();
+}
+
+void SearchController::GoToFolder() {
+    if (!m_session.pressPoint || !m_parts.connection())
+        return;
+    const TDirectoryList *result =
+        RecordOfNode(*m_parts.files, m_parts.ui->tv_FilesTree->NodeAt(*m_session.pressPoint));
+    if (!result)
+        return;
+    // The page goes when the folder fills the list: only the id is kept.
+    m_parts.goToResult(result->id, false);
+}
+
+void SearchController::ShowOutcome() {
+    // While a job runs its worker may be filling the list: it is read only
+    // once the job is over.
+    const TMainFormUi &ui = *m_parts.ui;
+    if (m_parts.jobRunning())
+        return;
+    bool empty = false;
+    if (m_active && ListShowsPage()) {
+        CheckNode *selectAll = m_parts.files->FirstChild(nullptr);
+        empty = selectAll && !m_parts.files->FirstChild(selectAll);
+    }
+    if (ui.lbl_NothingFound->isVisible() != empty)
+        ui.lbl_NothingFound->setVisible(empty);
+}

@@ -1,0 +1,303 @@
+// Every mark and comment the user makes goes into the report through here,
+// so that a write that fails is never shown as done, and nothing the user did
+// since the last save is lost: the operations are kept in memory (replayed
+// when SQLite rolls the transaction back) and in the recovery log.
+#include "app/UserWork.h"
+
+#include "app/AppDialogs.h"
+#include "app/RecoveryPrompt.h"
+#include "app/uLang_Constants.h"
+#include "export/uSaveReport.h"
+#include "marks/uRecoveryLog.h"
+#include "marks/uWorkTransaction.h"
+#include "platform/MainThread.h"
+#include "platform/MessageDialog.h"
+#include "platform/ReportAccess.h"
+#include "platform/ReportLock.h"
+#include "report/ExecStatements.h"
+#include "report/uSQLiteFunc.h"
+#include "report/utLoadThread.h"
+
+#include <QDateTime>
+#include <QStandardPaths>
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+
+QString RecoveryFolder() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
+
+QString BlockText(WriteBlock block) {
+    switch (block) {
+    case WriteBlock::ReadOnlyFile:
+        return Lang::ReadOnlyFile;
+    case WriteBlock::ReadOnlyFolder:
+        return Lang::ReadOnlyFolder;
+    case WriteBlock::ReadOnlyMount:
+        return Lang::ReadOnlyMount;
+    case WriteBlock::None:
+        break;
+    }
+    return {};
+}
+
+QString Sentence(const QString &what, const QString &error) {
+    return what + QLatin1Char('\r') + Lang::MsgReason + error;
+}
+
+qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+} // namespace
+
+UserWork::UserWork(Window window) : m_window(std::move(window)) {
+    m_flushTimer.setSingleShot(true);
+    QObject::connect(&m_flushTimer, &QTimer::timeout, [this] { FlushLog(); });
+}
+
+UserWork::~UserWork() = default;
+
+QString UserWork::ReadOnlyText() const {
+    if (!m_readOnly)
+        return {};
+    QString text = Lang::ReadOnlyStatus + m_readOnlyReason;
+    if (ReadRecoveryLog(RecoveryLogPath(RecoveryFolder(), m_path)).ops.size() > 0)
+        text += Lang::ReadOnlyRecoveryWaits;
+    return text;
+}
+
+void UserWork::Open(sqlite3 *db, const QString &path, bool preparationFailed) {
+    AssertMainThread();
+    m_db = db;
+    m_path = path;
+    const QString key = RecoveryKeyOf(path);
+    QString reason = preparationFailed ? Lang::ReadOnlyPreparation : BlockText(ReportWriteBlock(path));
+    if (reason.isEmpty() && sqlite3_db_readonly(db, "main") == 1)
+        reason = Lang::ReadOnlyFile;
+    if (reason.isEmpty()) {
+        bool heldElsewhere = false;
+        m_lock = ReportLock::TryTake(ReportLock::DefaultFolder(), key, &heldElsewhere);
+        if (heldElsewhere)
+            reason = Lang::ReadOnlyElsewhere;
+    }
+    if (!reason.isEmpty()) {
+        SetReadOnly(reason);
+        return;
+    }
+    // Another viewer reading the report may hold its lock for a moment.
+    sqlite3_busy_timeout(db, 2000);
+    m_work = std::make_unique<WorkTransaction>(db);
+    m_log = std::make_unique<RecoveryLog>(RecoveryLogPath(RecoveryFolder(), path), key);
+    SetSaveHandler(db, [this] {
+        QString message;
+        if (!Save(&message, nullptr))
+            throw std::runtime_error(message.toStdString());
+    });
+    // A failure here is told; the first write or save begins again.
+    m_work->Begin();
+}
+
+void UserWork::SetReadOnly(const QString &reason) {
+    m_readOnly = true;
+    m_readOnlyReason = reason;
+    // No transaction: a reader must not keep the viewer that writes the
+    // report from saving. Without a usable marks table a temporary one
+    // stands in, so the tree shows without marks instead of not at all.
+    try {
+        QString why;
+        if (!MarksTableUsable(m_db, &why)) {
+            QByteArray sql(kCreateMarksTableSql);
+            sql.replace("CREATE TABLE", "CREATE TEMP TABLE");
+            ExecStatements(m_db, sql);
+        }
+    } catch (...) {
+    }
+    try {
+        ExecStatements(m_db, "PRAGMA query_only = 1;");
+    } catch (...) {
+    }
+    // Nothing of this window waits to be saved; the export may still read.
+    SetSaveHandler(m_db, [] {});
+    m_window.writeStatus(ReadOnlyText());
+    m_window.readOnlyChanged(true);
+}
+
+void UserWork::OfferRecovery() {
+    if (!m_work || !m_log)
+        return;
+    const RecoveryLogContents log = ReadRecoveryLog(m_log->Path());
+    if (!log.found || log.reportKey != RecoveryKeyOf(m_path))
+        return;
+    if (log.ops.isEmpty() || AskRecoveryQuestion(Lang::AskRestoreMarks) != mrYes) {
+        m_log->Drop();
+        return;
+    }
+    // Through the same engine as the user's own marks; the log is written
+    // afresh with what was restored, which is now unsaved work.
+    QString error;
+    for (const MarkOperation &op : log.ops) {
+        try {
+            m_work->Apply(op);
+        } catch (...) {
+            error = ExceptionText(std::current_exception());
+            break;
+        }
+        m_log->Append(op);
+    }
+    FlushLog();
+    m_window.refreshMarks();
+    if (!error.isEmpty())
+        ShowAppMessage(Lang::MsgRestoreFailed + QLatin1Char('\r') + Lang::MsgReason + error, AppMsgKind::Error);
+}
+
+void UserWork::Close(bool committed) {
+    if (m_db)
+        SetSaveHandler(m_db, {});
+    if (m_log) {
+        if (committed)
+            m_log->Drop();
+        else
+            FlushLog();
+    }
+    m_flushTimer.stop();
+    // The rollback watch goes before the connection closes.
+    m_work.reset();
+    m_log.reset();
+    m_lock.reset();
+    m_db = nullptr;
+    m_readOnly = false;
+    m_readOnlyReason.clear();
+    m_logFailureShown = false;
+    m_window.writeStatus(QString());
+    m_window.readOnlyChanged(false);
+}
+
+void UserWork::TellWriteFailure(const QString &what, const QString &error, bool rolledBack) {
+    QString text = Sentence(what, error);
+    if (rolledBack)
+        text += QLatin1Char('\r') + (m_work->Lost() ? Lang::MsgReplayFailed + error : Lang::MsgRolledBack);
+    if (m_work->Lost())
+        text += QLatin1Char('\r') + Lang::MsgWorkKept;
+    ShowAppMessage(text, AppMsgKind::Error);
+}
+
+bool UserWork::Store(const MarkOperation &op, QList<qint64> *changed, const QString &notStored) {
+    AssertMainThread();
+    if (!Writable())
+        return false;
+    bool rolledBack = false;
+    try {
+        m_work->Apply(op, changed, &rolledBack);
+    } catch (...) {
+        TellWriteFailure(notStored, ExceptionText(std::current_exception()), rolledBack);
+        m_window.refreshMarks();
+        return false;
+    }
+    Log(op);
+    if (rolledBack) {
+        // Work lost earlier is back in the table: the views follow it.
+        ShowAppMessage(Lang::MsgRolledBack, AppMsgKind::Warning);
+        m_window.refreshMarks();
+    }
+    return true;
+}
+
+void UserWork::AfterWorker(const QList<qint64> &applied, CheckState state, const QString &error) {
+    AssertMainThread();
+    if (!m_work)
+        return;
+    for (qint64 id : applied) {
+        const MarkOperation op = MarkOperation::Mark(id, state);
+        m_work->Record(op);
+        Log(op);
+    }
+    const bool lost = m_work->Lost();
+    if (error.isEmpty() && !lost)
+        return;
+    // The result that failed may have left part of its statements behind:
+    // the table is rebuilt from the list, which holds exactly what was done.
+    QString replayError;
+    try {
+        m_work->Restore();
+    } catch (...) {
+        replayError = ExceptionText(std::current_exception());
+    }
+    QString text = Sentence(Lang::MsgWorkerMarksNotStored, error.isEmpty() ? replayError : error);
+    if (lost)
+        text += QLatin1Char('\r') + (replayError.isEmpty() ? Lang::MsgRolledBack : Lang::MsgReplayFailed + replayError);
+    if (m_work->Lost())
+        text += QLatin1Char('\r') + Lang::MsgWorkKept;
+    ShowAppMessage(text, AppMsgKind::Error);
+    m_window.refreshMarks();
+}
+
+bool UserWork::Save(QString *message, QString *reason) {
+    AssertMainThread();
+    if (!m_work) // read-only or closed: nothing to save
+        return true;
+    const CommitOutcome outcome = m_work->Commit();
+    if (outcome.committed) {
+        if (m_log)
+            m_log->Drop();
+        // Work that a full disk had taken out of the table is back in it.
+        if (outcome.replayed)
+            m_window.refreshMarks();
+        // Until the next mark the status bar says that nothing waits.
+        if (!m_logFailureShown)
+            m_window.writeStatus(Lang::SavedAt.arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
+        return true;
+    }
+    if (reason)
+        *reason = outcome.error;
+    QString text = Sentence(Lang::MsgSaveFailed, outcome.error);
+    if (outcome.rolledBack)
+        text += QLatin1Char('\r') +
+                (outcome.replayed ? Lang::MsgRolledBack : Lang::MsgReplayFailed + outcome.replayError);
+    text += QLatin1Char('\r') + Lang::MsgSaveAgain;
+    if (message)
+        *message = text;
+    // The log must hold everything before the user is told to try again.
+    FlushLog();
+    if (outcome.rolledBack)
+        m_window.refreshMarks();
+    return false;
+}
+
+QList<MarkOperation> UserWork::Unsaved() const { return m_work ? m_work->Operations() : QList<MarkOperation>{}; }
+
+void UserWork::Log(const MarkOperation &op) {
+    if (!m_log)
+        return;
+    m_log->Append(op);
+    ScheduleFlush();
+    if (!m_logFailureShown && !m_readOnly)
+        m_window.writeStatus(QString()); // "saved" no longer holds
+}
+
+void UserWork::ScheduleFlush() {
+    if (!m_log || m_flushTimer.isActive() || !m_log->HasBuffered())
+        return;
+    m_flushTimer.start(static_cast<int>(m_log->MsUntilFlushAllowed(NowMs())));
+}
+
+bool UserWork::FlushLog(QString *failure) {
+    if (!m_log || !m_log->HasBuffered())
+        return true;
+    QString error;
+    if (m_log->Flush(NowMs(), &error)) {
+        if (m_logFailureShown) {
+            m_logFailureShown = false;
+            m_window.writeStatus(m_readOnly ? ReadOnlyText() : QString());
+        }
+        return true;
+    }
+    // Told once in the status bar; tried again a second later.
+    if (!m_logFailureShown) {
+        m_logFailureShown = true;
+        m_window.writeStatus(Lang::LogNotWritten + error);
+    }
+    if (failure)
+        *failure = error;
+    ScheduleFlush();
+    return false;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The unsaved work of the open report: whether the report can be written at
+// all, the transaction that holds the user's marks and comments until they
+// are saved, the recovery log beside it, and the lock against a second
+// viewer writing the same report. Main thread only; what the user must see
+// goes out through the Window callbacks.
+#include "platform/CheckState.h"
+
+#include <QList>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class RecoveryLog;
+class ReportLock;
+class WorkTransaction;
+struct MarkOperation;
+struct sqlite3;
+
+class UserWork {
+public:
+    struct Window {
+        // The table changed under the views: they show its marks again.
+        std::function<void()> refreshMarks;
+        // The status bar's note on writing (empty: none).
+        std::function<void(const QString &)> writeStatus;
+        // Read-only or not: the comment box and Save follow.
+        std::function<void(bool)> readOnlyChanged;
+    };
+    explicit UserWork(Window window);
+    ~UserWork();
+
+    // The report at path was opened on db: begins the transaction, or opens
+    // for reading only (with the reason in the status bar).
+    void Open(sqlite3 *db, const QString &path, bool preparationFailed);
+    // Offers the operations a crashed session left in the log.
+    void OfferRecovery();
+    // Forgets the work (after the commit, or keeping the log when none).
+    void Close(bool committed);
+
+    bool Writable() const { return m_work != nullptr && !m_readOnly; }
+    bool ReadOnly() const { return m_readOnly; }
+    QString ReadOnlyText() const;
+
+    // Stores one operation of the user's in the transaction and the log;
+    // notStored heads the message when it fails (false then).
+    bool Store(const MarkOperation &op, QList<qint64> *changed, const QString &notStored);
+    // After the select-all worker: the results it stored, in order, and the
+    // error that ended it early (empty when none).
+    void AfterWorker(const QList<qint64> &applied, CheckState state, const QString &error);
+    // Commits; on failure false with the user's message and the reason.
+    bool Save(QString *message, QString *reason);
+    QList<MarkOperation> Unsaved() const;
+    bool FlushLog(QString *error = nullptr);
+
+private:
+    void SetReadOnly(const QString &reason);
+    void Log(const MarkOperation &op);
+    void ScheduleFlush();
+    void TellWriteFailure(const QString &what, const QString &error, bool rolledBack);
+
+    Window m_window;
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    std::unique_ptr<WorkTransaction> m_work;
+    std::unique_ptr<RecoveryLog> m_log;
+    std::unique_ptr<ReportLock> m_lock;
+    QTimer m_flushTimer;
+    bool m_readOnly = false;
+    QString m_readOnlyReason;
+    bool m_logFailureShown = false;
+};
