@@ -386,7 +386,7 @@ bool TNameIndex::Matches(const QString &text, QByteArray &json) const {
     const QStringList patterns = FastSearchPatterns(text);
     for (qsizetype i = 0; i < patterns.size(); ++i)
         sql += i ? " OR kiln_like(?, t.name)" : "kiln_like(?, t.name)";
-    sql += ") ORDER BY t.id;";
+    sql += ") ORDER BY names.rowid;";
     SqliteStatement st = Prepare(m_db.get(), sql.constData());
     if (!st)
         return false;
