@@ -1,0 +1,77 @@
+#pragma once
+// The statistics tab: what the user has ticked in the whole report and in
+// the contents of the focused folder, computed off the main thread on the
+// main connection and shown when it arrives.
+#include "marks/utStatisticsThread.h"
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+struct sqlite3;
+
+class StatisticsPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatisticsPanel(QWidget *parent = nullptr);
+    ~StatisticsPanel() override;
+
+    // Marks change in bursts (a click, then the next): the figures are
+    // computed once they have settled this long.
+    static constexpr int kSettleMs = 300;
+
+    // The report is open on db (the main connection) with its root.
+    void ReportOpened(sqlite3 *db, qint64 rootId = -1);
+    // Stops any computation; db must not be closed before this returns.
+    void ReportClosed();
+    // A mark or comment was stored: both figures again, once marks settle.
+    void MarksChanged();
+    // The folder whose contents the second figures describe.
+    void FolderFocused(qint64 folderId, const QString &name);
+    // Stops the computation in flight at once (the main thread is about to
+    // use the connection); what it did not deliver is computed again at the
+    // next MarksChanged or FolderFocused.
+    void CancelForWrite();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Section {
+        QWidget *box = nullptr;
+        QLabel *title = nullptr;
+        QLabel *status = nullptr;
+        QLabel *files = nullptr;
+        QLabel *folders = nullptr;
+        QLabel *size = nullptr;
+        QLabel *deleted = nullptr;
+        QLabel *comments = nullptr;
+        QLabel *types = nullptr;
+    };
+
+    Section MakeSection(const QString &prefix, const QString &title);
+    void StartPending();
+    void Settle(int delayMs);
+    void ShowOutcome(Section &section, const StatisticsOutcome &outcome);
+    void OnReportReady(const StatisticsOutcome &outcome);
+    void OnFolderReady(qint64 folderId, const StatisticsOutcome &outcome);
+    static void ShowCounting(Section &section);
+    static void Clear(Section &section);
+    // Parts asked for and not delivered are wanted again.
+    void TakeBackInFlight();
+
+    StatisticsRunner m_runner;
+    QTimer m_settle;
+    sqlite3 *m_db = nullptr;
+    qint64 m_rootId = -1;
+    std::optional<qint64> m_folderId;
+    bool m_reportWanted = false;
+    bool m_folderWanted = false;
+    bool m_reportInFlight = false;
+    bool m_folderInFlight = false;
+    Section m_report;
+    Section m_folder;
+};
