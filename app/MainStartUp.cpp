@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 TMainForm::TMainForm(const QString &reportArgument, QWidget *parent) : QMainWindow(parent) {
@@ -106,10 +107,11 @@ void TMainForm::StartUp(const QString &reportArgument) {
 }
 
 void TMainForm::RestoreLayout() {
+    // The list has its width once the window shows.
+    QTimer::singleShot(0, this, [this] { FitFileColumns(); });
     std::optional<LayoutRecord> record = ReadLayout();
     if (!record) {
         FitFirstSize();
-        FitFileColumns();
         return;
     }
     StoredLayout stored;
@@ -135,20 +137,22 @@ void TMainForm::FitFirstSize() {
 }
 
 void TMainForm::FitFileColumns() {
-    // At the first size every column shows without scrolling sideways; the
-    // name column gives up the width that is missing.
+    // At the first size every column shows without scrolling sideways: the
+    // columns give up the missing width in proportion.
     if (layout())
         layout()->activate();
     if (p_MainPanel->layout())
         p_MainPanel->layout()->activate();
     QHeaderView *header = tv_FilesTree->Header();
-    if (!header || header->count() == 0)
+    if (!header || header->count() == 0 || header->length() == 0)
         return;
     const int room = tv_FilesTree->width() - 2 * tv_FilesTree->frameWidth() -
                      tv_FilesTree->verticalScrollBar()->sizeHint().width();
-    const int excess = header->length() - room;
-    if (excess > 0)
-        header->resizeSection(0, std::max(150, header->sectionSize(0) - excess));
+    const int total = header->length();
+    if (room <= 0 || total <= room)
+        return;
+    for (int i = 0; i < header->count(); ++i)
+        header->resizeSection(i, std::max(40, header->sectionSize(i) * room / total));
 }
 
 void TMainForm::ApplyLayout(const StoredLayout &stored) {
