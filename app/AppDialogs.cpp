@@ -3,24 +3,7 @@
 #include "platform/MessageDialog.h"
 #include "report/ESQLite3.h"
 
-namespace {
-AppMessageHook &Hook() {
-    static AppMessageHook hook;
-    return hook;
-}
-} // namespace
-
-AppMessageHook SetAppMessageHook(AppMessageHook hook) {
-    AppMessageHook old = std::move(Hook());
-    Hook() = std::move(hook);
-    return old;
-}
-
 void ShowAppMessage(const QString &text, AppMsgKind kind) {
-    if (Hook()) {
-        Hook()(text, kind);
-        return;
-    }
     ShowMessageDialog(text, kind == AppMsgKind::Error ? mtError : mtWarning, mbOK, 0);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// The message dialogs of the main window, with a hook so that tests can
-// capture the texts instead of showing a modal dialog.
+// The message dialogs of the main window.
 #include "report/ESQLite3.h"
 
 #include <QString>
@@ -8,11 +7,6 @@
 #include <functional>
 
 enum class AppMsgKind { Warning, Error };
-
-using AppMessageHook = std::function<void(const QString &text, AppMsgKind kind)>;
-
-// Replaces the dialog (an empty hook restores it); returns the previous hook.
-AppMessageHook SetAppMessageHook(AppMessageHook hook);
 
 // Shows text with an OK button.
 void ShowAppMessage(const QString &text, AppMsgKind kind);

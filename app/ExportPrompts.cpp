@@ -7,25 +7,13 @@
 #include <QUrl>
 
 namespace {
-ExportQuestionHook &QuestionHook() {
-    static ExportQuestionHook hook;
-    return hook;
-}
 OpenFolderHook &FolderHook() {
     static OpenFolderHook hook;
     return hook;
 }
 } // namespace
 
-ExportQuestionHook SetExportQuestionHook(ExportQuestionHook hook) {
-    ExportQuestionHook old = std::move(QuestionHook());
-    QuestionHook() = std::move(hook);
-    return old;
-}
-
 int AskExportQuestion(const QString &text) {
-    if (QuestionHook())
-        return QuestionHook()(text);
     return ShowMessageDialog(text, mtInformation, mbYes | mbNo, 0);
 }
 

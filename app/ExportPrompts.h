@@ -1,12 +1,10 @@
 #pragma once
-// The questions of the export and the opening of its folder, with hooks so
-// that tests can answer instead of a user and see what would be opened.
+// The questions of the export and the opening of its folder, with a hook so
+// that tests see what would be opened.
 #include <QString>
 #include <functional>
 
-// Answers an information question with the buttons Yes and No: mrYes or mrNo.
-using ExportQuestionHook = std::function<int(const QString &text)>;
-ExportQuestionHook SetExportQuestionHook(ExportQuestionHook hook);
+// Asks an information question with the buttons Yes and No: mrYes or mrNo.
 int AskExportQuestion(const QString &text);
 
 // The export's error message: the fixed text, then on a line of its own the

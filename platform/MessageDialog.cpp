@@ -54,7 +54,20 @@ QString WithoutAccelMarks(QString caption)
     return caption;
 }
 
+MessageDialogHook &Hook()
+{
+    static MessageDialogHook hook;
+    return hook;
+}
+
 } // namespace
+
+MessageDialogHook SetMessageDialogHook(MessageDialogHook hook)
+{
+    MessageDialogHook old = std::move(Hook());
+    Hook() = std::move(hook);
+    return old;
+}
 
 QString MessageDialogCaption(MsgDlgKind kind)
 {
@@ -198,6 +211,8 @@ void TMessageForm::showEvent(QShowEvent *e)
 int ShowMessageDialogAt(const QString &text, MsgDlgKind kind, MsgDlgButtons buttons, int defaultIndex,
                         const std::function<void()> &helpHandler, int top, int left)
 {
+    if (Hook())
+        return Hook()(text, MessageDialogCaption(kind), kind, buttons);
     QWidget *owner = QApplication::activeWindow();
     TMessageForm form(owner, text, kind, buttons, defaultIndex, helpHandler);
     // Centred over the main window, or the screen when there is none.

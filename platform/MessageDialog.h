@@ -63,6 +63,14 @@ private:
     std::function<void()> m_help;
 };
 
+// Replaces every message dialog while set: the hook gets what the dialog
+// would show and returns the result of the button "pressed". Tests answer
+// through it instead of a user; an empty hook shows dialogs again. Returns
+// the previous hook. Main thread only, like the dialog.
+using MessageDialogHook =
+    std::function<int(const QString &text, const QString &caption, MsgDlgKind kind, MsgDlgButtons buttons)>;
+MessageDialogHook SetMessageDialogHook(MessageDialogHook hook);
+
 // Shows the dialog modally, centred over the active window, and returns the
 // result of the button pressed. defaultIndex counts among the buttons shown.
 int ShowMessageDialog(const QString &text, MsgDlgKind kind, MsgDlgButtons buttons, int defaultIndex = 0);

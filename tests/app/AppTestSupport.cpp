@@ -6,7 +6,7 @@
 #include "report/SqliteHandles.h"
 #include "report/ExecStatements.h"
 #include "report/TextConvert.h"
-#include "support/ProducerSchema.h"
+#include "support/ReportBuilder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -70,50 +70,36 @@ QString FreshPath(const QString &name) {
     return folder + QLatin1Char('/') + name;
 }
 
-bool HaveReportMaker() { return !qEnvironmentVariableIsEmpty("KILN_MAKE_REPORT"); }
-
-bool MakeReport(const QString &path, const QStringList &extraArgs) {
-    if (!HaveReportMaker())
-        return false;
+testing::AssertionResult MakeReport(const QString &path, const QStringList &extraArgs) {
+    const QString tool = qEnvironmentVariable("KILN_MAKE_REPORT");
+    if (tool.isEmpty())
+        return testing::AssertionFailure() << "KILN_MAKE_REPORT names no report generator";
     QProcess p;
-    p.start(qEnvironmentVariable("KILN_MAKE_REPORT"), QStringList{QStringLiteral("--out"), path} + extraArgs);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    p.start(tool, QStringList{QStringLiteral("--out"), path} + extraArgs);
+    if (!p.waitForStarted())
+        return testing::AssertionFailure() << "kiln-make-report did not start (" << tool.toStdString()
+                                           << "): " << p.errorString().toStdString();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return testing::AssertionFailure() << "kiln-make-report did not finish within a minute";
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return testing::AssertionFailure()
+               << "kiln-make-report " << (p.exitStatus() == QProcess::NormalExit ? "exited with " : "crashed, code ")
+               << p.exitCode() << ": " << QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
+    return testing::AssertionSuccess();
 }
 
 void WriteSqlReport(const QString &path, const QList<FixtureRow> &rows, int version) {
     SqliteConnection db = OpenConnection(path);
-    ExecStatements(db.get(), kProducerTreeTableSql);
-    ExecStatements(db.get(), "CREATE TABLE information (field_Name TEXT, value);");
-    ExecStatements(db.get(), QByteArray("INSERT INTO information VALUES ('version', ") +
-                                 QByteArray::number(version) + ");");
-    SqliteStatement st = Prepare(db.get(),
-                                 "INSERT INTO struct_drive_table VALUES (?, ?, ?, ?, ?, ?, 32, "
-                                 "'2013-10-21 14:05:09', '21.10.2013 14:05:09', '2013-10-22 00:00:00', 0, ?);");
-    for (const FixtureRow &r : rows) {
-        sqlite3_bind_int64(st.get(), 1, r.id);
-        sqlite3_bind_int64(st.get(), 2, r.parent);
-        sqlite3_bind_int(st.get(), 3, r.folder ? 1 : 0);
-        sqlite3_bind_int(st.get(), 4, r.deleted ? 1 : 0);
-        BindText(st.get(), 5, r.name);
-        sqlite3_bind_int64(st.get(), 6, r.size);
-        sqlite3_bind_int64(st.get(), 7, r.childrenSize);
-        CheckResult(sqlite3_step(st.get()), db.get());
-        sqlite3_reset(st.get());
-    }
-}
-
-MessageCapture::MessageCapture() {
-    m_previous = SetAppMessageHook(
-        [this](const QString &text, AppMsgKind kind) { messages.append(qMakePair(text, kind)); });
-}
-
-MessageCapture::~MessageCapture() { SetAppMessageHook(m_previous); }
-
-QStringList MessageCapture::Texts() const {
-    QStringList texts;
-    for (const auto &m : messages)
-        texts << m.first;
-    return texts;
+    ReportBuilder report(db.get());
+    report.Fact(QStringLiteral("version"), version);
+    for (const FixtureRow &r : rows)
+        report.Add({.id = r.id, .parent = r.parent, .folder = r.folder, .name = r.name, .size = r.size,
+                    .deleted = r.deleted, .childrenSize = r.childrenSize,
+                    .updated = QStringLiteral("21.10.2013 14:05:09"), // the product's other date form
+                    .accessed = QStringLiteral("2013-10-22 00:00:00")});
 }
 
 class BusyWindowWatch::Filter : public QObject {

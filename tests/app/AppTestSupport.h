@@ -3,12 +3,14 @@
 // and XDG folders in a temporary directory, captured message dialogs, and
 // reports made by the sample generator or by a few lines of SQL.
 #include "app/AppDialogs.h"
+#include "support/MessageCapture.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <gtest/gtest.h>
 
 class TMainForm;
 class CheckTreeView;
@@ -19,9 +21,9 @@ QString TestDir();
 // A fresh path inside it for a file called name.
 QString FreshPath(const QString &name);
 
-// Runs kiln-make-report; false (and the test should skip) when it is not at hand.
-bool MakeReport(const QString &path, const QStringList &extraArgs = {});
-bool HaveReportMaker();
+// Runs kiln-make-report, which is built with the tests: a failure to start or
+// to finish cleanly carries the exit status and what it wrote on stderr.
+testing::AssertionResult MakeReport(const QString &path, const QStringList &extraArgs = {});
 
 struct FixtureRow {
     qint64 id;
@@ -34,18 +36,6 @@ struct FixtureRow {
 };
 // A report database with exactly these rows.
 void WriteSqlReport(const QString &path, const QList<FixtureRow> &rows, int version = 1);
-
-// Message dialogs recorded instead of shown, for the life of the object.
-class MessageCapture {
-public:
-    MessageCapture();
-    ~MessageCapture();
-    QList<QPair<QString, AppMsgKind>> messages;
-    QStringList Texts() const;
-
-private:
-    AppMessageHook m_previous;
-};
 
 // Counts busy windows that are shown, with the text each had at the time.
 class BusyWindowWatch {

@@ -93,7 +93,7 @@ TEST_F(Checking, TickingAFileInTheFileListMarksItsFolderAndTheRoot) {
     ASSERT_EQ(files.ChildCount(nullptr), 3);
     CheckNode *listA = Find(files, QStringLiteral("a.txt"));
 
-    ClickCheck(w->tv_FilesTree, listA);
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FilesTree, listA));
     EXPECT_EQ(Marks(), (std::map<qint64, Mark>{{11, {1, 1}}, {1, {2, 0}}, {-1, {2, 0}}}));
     EXPECT_EQ(files.GetCheckState(listA), CheckState::Ticked);
     EXPECT_EQ(Find(files, QStringLiteral("a.txt")), listA) << "the file list is not refilled";
@@ -104,7 +104,7 @@ TEST_F(Checking, TickingAFileInTheFileListMarksItsFolderAndTheRoot) {
     EXPECT_EQ(FolderState(QStringLiteral("G")), CheckState::Unticked);
 
     // Unticking it again takes everything back.
-    ClickCheck(w->tv_FilesTree, listA);
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FilesTree, listA));
     EXPECT_EQ(Marks(), (std::map<qint64, Mark>{{11, {0, 0}}, {1, {0, 0}}, {-1, {0, 0}}}));
     EXPECT_EQ(FolderState(QStringLiteral("a.txt")), CheckState::Unticked);
     EXPECT_EQ(FolderState(QStringLiteral("F")), CheckState::Unticked);
@@ -112,7 +112,7 @@ TEST_F(Checking, TickingAFileInTheFileListMarksItsFolderAndTheRoot) {
 
     // Ticking every child of F one by one makes F ticked as a whole.
     for (const char *name : {"a.txt", "b.txt", "S"})
-        ClickCheck(w->tv_FilesTree, Find(files, QString::fromLatin1(name)));
+        ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FilesTree, Find(files, QString::fromLatin1(name))));
     EXPECT_EQ(Marks().at(1), (Mark{1, 1}));
     EXPECT_EQ(FolderState(QStringLiteral("F")), CheckState::Ticked);
 }
@@ -124,7 +124,7 @@ TEST_F(Checking, TickingTheFocusedFolderInTheFolderTreeRefillsTheFileList) {
     folders.SetFocused(f);
     CheckNode *oldFirst = files.FirstChild(nullptr);
 
-    ClickCheck(w->tv_FolderTree, f);
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FolderTree, f));
     // One mark applied: the folder's, with its consequence for the root.
     EXPECT_EQ(Marks(), (std::map<qint64, Mark>{{1, {1, 1}}, {-1, {2, 0}}}));
     EXPECT_EQ(FolderState(QStringLiteral("F")), CheckState::Ticked);
@@ -136,7 +136,7 @@ TEST_F(Checking, TickingTheFocusedFolderInTheFolderTreeRefillsTheFileList) {
     (void)oldFirst;
 
     // Unticking in the folder tree clears the list again.
-    ClickCheck(w->tv_FolderTree, Find(folders, QStringLiteral("F")));
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FolderTree, Find(folders, QStringLiteral("F"))));
     EXPECT_EQ(Marks().at(1), (Mark{0, 0}));
     for (const char *name : {"a.txt", "b.txt", "S"})
         EXPECT_EQ(FileState(QString::fromLatin1(name)), CheckState::Unticked) << name;
@@ -147,7 +147,7 @@ TEST_F(Checking, TickingAnotherFolderLeavesTheFileListAlone) {
     CheckTree &files = w->FilesTree();
     folders.SetFocused(Find(folders, QStringLiteral("F")));
     BusyWindowWatch busy;
-    ClickCheck(w->tv_FolderTree, Find(folders, QStringLiteral("G")));
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FolderTree, Find(folders, QStringLiteral("G"))));
     EXPECT_EQ(Marks().at(2), (Mark{1, 1}));
     EXPECT_TRUE(busy.shownTexts.isEmpty()) << "no refill for a folder that is not focused";
     EXPECT_EQ(FileState(QStringLiteral("a.txt")), CheckState::Unticked);
@@ -177,14 +177,14 @@ TEST_F(Checking, SelectAllRowMarksEveryResultOfThePage) {
     files.SetExpanded(page, true);
 
     // One result by itself: the row goes partly ticked and stores nothing.
-    ClickCheck(w->tv_FilesTree, Find(files, QStringLiteral("c.txt")));
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FilesTree, Find(files, QStringLiteral("c.txt"))));
     EXPECT_EQ(files.GetCheckState(page), CheckState::PartlyTicked);
     EXPECT_EQ(Marks().count(kSelectAllId), 0u);
     EXPECT_EQ(Marks().at(131), (Mark{1, 1}));
     EXPECT_EQ(FolderState(QStringLiteral("S")), CheckState::Ticked) << "marks re-read along the path";
 
     BusyWindowWatch busy;
-    ClickCheck(w->tv_FilesTree, page);
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FilesTree, page));
     EXPECT_EQ(busy.shownTexts, QStringList{QStringLiteral("Идет проставление отметок. Пожалуйста подождите.")});
     std::map<qint64, Mark> marks = Marks();
     EXPECT_EQ(marks.count(kSelectAllId), 0u);
@@ -198,7 +198,7 @@ TEST_F(Checking, SelectAllRowMarksEveryResultOfThePage) {
 
     // The handlers are back: one more click unticks the whole page.
     busy.shownTexts.clear();
-    ClickCheck(w->tv_FilesTree, page);
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FilesTree, page));
     EXPECT_EQ(busy.shownTexts.size(), 1);
     marks = Marks();
     for (qint64 id : {11, 131, 2})

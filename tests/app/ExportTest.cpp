@@ -19,27 +19,17 @@ const QString kBusyText = QStringLiteral("Подготовка отчета. П�
 const QString kOpenFolder = QStringLiteral("Открыть содержащую папку?");
 const QString kExportFailed = QStringLiteral("Возникла непредвиденная ошибка построения отчета!");
 
-// Questions answered from a script, and the folders that would be opened.
-class PromptCapture {
+// The folders that would be opened in the file manager.
+class FolderCapture {
 public:
-    PromptCapture() {
-        m_question = SetExportQuestionHook([this](const QString &text) {
-            questions << text;
-            return answer;
-        });
-        m_folder = SetOpenFolderHook([this](const QString &folder) { openedFolders << folder; });
+    FolderCapture() {
+        m_previous = SetOpenFolderHook([this](const QString &folder) { openedFolders << folder; });
     }
-    ~PromptCapture() {
-        SetExportQuestionHook(m_question);
-        SetOpenFolderHook(m_folder);
-    }
-    int answer = mrNo;
-    QStringList questions;
+    ~FolderCapture() { SetOpenFolderHook(m_previous); }
     QStringList openedFolders;
 
 private:
-    ExportQuestionHook m_question;
-    OpenFolderHook m_folder;
+    OpenFolderHook m_previous;
 };
 
 qint64 Count(sqlite3 *db, const char *sql) {
@@ -101,11 +91,11 @@ TEST_F(Export, AFailedSaveIsShownWithItsErrorAndCanBeRepeated) {
         MessageCapture messages;
         w->tb_SaveButtonClick();
         ASSERT_EQ(messages.messages.size(), 1);
-        EXPECT_EQ(messages.messages[0].second, AppMsgKind::Error);
-        EXPECT_TRUE(messages.messages[0].first.startsWith(QStringLiteral("Отметки и комментарии не сохранены в отчет.")))
-            << messages.messages[0].first.toStdString();
-        EXPECT_TRUE(messages.messages[0].first.contains(QStringLiteral("SQLite3 Error 5 - database is locked")))
-            << messages.messages[0].first.toStdString();
+        EXPECT_EQ(messages.messages[0].kind, mtError);
+        EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("Отметки и комментарии не сохранены в отчет.")))
+            << messages.messages[0].text.toStdString();
+        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("SQLite3 Error 5 - database is locked")))
+            << messages.messages[0].text.toStdString();
     }
     reading.reset();
     ExecStatements(other.get(), "COMMIT;");
@@ -118,16 +108,19 @@ TEST_F(Export, AFailedSaveIsShownWithItsErrorAndCanBeRepeated) {
 TEST_F(Export, ExportWritesTheFileBesideTheReportAndOffersItsFolder) {
     MessageCapture messages;
     BusyWindowWatch busy;
-    PromptCapture prompts;
+    FolderCapture folders;
     EXPECT_FALSE(w->ExportFileNameShown());
 
+    messages.answers << mrNo;
     w->tb_ExportBase->click();
 
     EXPECT_EQ(busy.shownTexts, QStringList{kBusyText});
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.Texts().join(u'|').toStdString();
-    EXPECT_EQ(prompts.questions,
+    EXPECT_EQ(messages.QuestionTexts(),
               QStringList{QStringLiteral("Отчет построен. Файл: ") + exportPath + QLatin1Char('\r') + kOpenFolder});
-    EXPECT_TRUE(prompts.openedFolders.isEmpty()) << "No leaves the folder closed";
+    EXPECT_EQ(messages.questions.value(0).kind, mtInformation);
+    EXPECT_EQ(messages.questions.value(0).buttons, MsgDlgButtons(mbYes | mbNo));
+    EXPECT_TRUE(folders.openedFolders.isEmpty()) << "No leaves the folder closed";
     EXPECT_TRUE(w->ExportFileNameShown());
     EXPECT_EQ(w->LastExportPath(), exportPath);
     // The marks made before the export were committed and copied.
@@ -136,29 +129,31 @@ TEST_F(Export, ExportWritesTheFileBesideTheReportAndOffersItsFolder) {
     EXPECT_EQ(CountIn(exportPath, "SELECT count(*) FROM information WHERE field_Name = 'version' AND value = '1';"), 1);
 
     // Again, answering Yes: the same file, its rows not doubled, the folder opened.
-    prompts.answer = mrYes;
+    messages.answers << mrYes;
     w->tb_ExportBaseClick();
-    EXPECT_EQ(prompts.questions.size(), 2);
-    EXPECT_EQ(prompts.openedFolders, QStringList{folder + QLatin1Char('/')});
+    EXPECT_EQ(messages.questions.size(), 2);
+    EXPECT_EQ(folders.openedFolders, QStringList{folder + QLatin1Char('/')});
     EXPECT_EQ(CountIn(exportPath, "SELECT count(*) FROM check_and_comment_map;"), 3);
     EXPECT_EQ(CountIn(exportPath, "SELECT count(*) FROM information;"), 1);
 }
 
 TEST_F(Export, ExportFileButtonOpensTheFolderAndHidesWhenTheFileIsGone) {
-    PromptCapture prompts;
+    MessageCapture messages;
+    FolderCapture folders;
+    messages.answers << mrNo;
     w->tb_ExportBaseClick();
     ASSERT_TRUE(w->ExportFileNameShown());
 
-    prompts.questions.clear();
-    prompts.answer = mrYes;
+    messages.questions.clear();
+    messages.answers << mrYes;
     w->tb_ExportFileName->click();
-    EXPECT_EQ(prompts.questions, QStringList{kOpenFolder});
-    EXPECT_EQ(prompts.openedFolders, QStringList{folder + QLatin1Char('/')});
+    EXPECT_EQ(messages.QuestionTexts(), QStringList{kOpenFolder});
+    EXPECT_EQ(folders.openedFolders, QStringList{folder + QLatin1Char('/')});
 
     ASSERT_TRUE(QFile::remove(exportPath));
-    prompts.questions.clear();
+    messages.questions.clear();
     w->tb_ExportFileNameClick();
-    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_TRUE(messages.questions.isEmpty());
     EXPECT_FALSE(w->ExportFileNameShown());
 }
 
@@ -171,16 +166,15 @@ TEST_F(Export, AFailedExportIsShownAndLeavesNoBrokenFile) {
         f.write(foreign);
     }
     MessageCapture messages;
-    PromptCapture prompts;
 
     w->tb_ExportBaseClick();
 
     ASSERT_EQ(messages.messages.size(), 1);
     // The fixed text, then why on a line of its own.
-    EXPECT_EQ(messages.messages[0].first,
+    EXPECT_EQ(messages.messages[0].text,
               kExportFailed + QStringLiteral("\rSQLite3 Error 26 - file is not a database"));
-    EXPECT_EQ(messages.messages[0].second, AppMsgKind::Error);
-    EXPECT_TRUE(prompts.questions.isEmpty()) << "a failed export is not reported as built";
+    EXPECT_EQ(messages.messages[0].kind, mtError);
+    EXPECT_TRUE(messages.questions.isEmpty()) << "a failed export is not reported as built";
     EXPECT_FALSE(w->ExportFileNameShown());
     EXPECT_EQ(Bytes(exportPath), foreign);
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -193,12 +187,11 @@ TEST(ExportWithoutReport, SaveAndExportDoNothing) {
     TMainForm w{QString()};
     MessageCapture messages;
     BusyWindowWatch busy;
-    PromptCapture prompts;
     w.tb_SaveButtonClick();
     w.tb_ExportBaseClick();
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_TRUE(busy.shownTexts.isEmpty());
-    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_TRUE(messages.questions.isEmpty());
     EXPECT_FALSE(w.ExportFileNameShown());
 }
 

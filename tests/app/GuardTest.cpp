@@ -24,8 +24,8 @@ TEST(Guard, HandlerErrorBecomesTheErrorDialogWithItsText) {
     EXPECT_FALSE(RunGuarded([] { throw ESQLite3(5, nullptr); }));
     EXPECT_TRUE(RunGuarded([] {}));
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].first, QStringLiteral("SQLite3 Error 5"));
-    EXPECT_EQ(messages.messages[0].second, AppMsgKind::Error);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("SQLite3 Error 5"));
+    EXPECT_EQ(messages.messages[0].kind, mtError);
 }
 
 TEST(Guard, AnErrorThatReachesTheEventLoopIsShownNotFatal) {

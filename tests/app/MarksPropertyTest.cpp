@@ -205,12 +205,12 @@ protected:
             const qint64 other = folder == kRoot ? m_tree.children.value(kRoot).value(0) : kRoot;
             CheckNode *node = Reveal(other);
             ASSERT_NE(node, nullptr);
-            ClickItem(w->tv_FolderTree, node);
+            ASSERT_NO_FATAL_FAILURE(ClickItem(w->tv_FolderTree, node));
             ASSERT_EQ(FocusedFolder(), other);
         }
         CheckNode *node = Reveal(folder);
         ASSERT_NE(node, nullptr) << "folder " << folder << " cannot be shown";
-        ClickItem(w->tv_FolderTree, node);
+        ASSERT_NO_FATAL_FAILURE(ClickItem(w->tv_FolderTree, node));
         ASSERT_EQ(FocusedFolder(), folder);
         ASSERT_FALSE(w->SearchMode());
     }
@@ -240,7 +240,7 @@ protected:
     void ClickMark(CheckTreeView *view, CheckNode *node, qint64 id) {
         ASSERT_NE(node, nullptr) << "item " << id << " is not in the tree";
         const bool tick = m_model->MarkOf(id) != 1;
-        ClickCheckBox(view, node);
+        ASSERT_NO_FATAL_FAILURE(ClickCheckBox(view, node));
         m_model->Mark(id, tick);
     }
 
@@ -275,14 +275,15 @@ protected:
     void Run(const Op &op) {
         switch (op.kind) {
         case Op::TickInFolderTree:
-            ClickMark(w->tv_FolderTree, Reveal(op.id), op.id);
+            ASSERT_NO_FATAL_FAILURE(ClickMark(w->tv_FolderTree, Reveal(op.id), op.id));
             break;
         case Op::TickInFileList:
             ASSERT_NO_FATAL_FAILURE(ShowFolder(m_tree.parent.value(op.id)));
-            ClickMark(w->tv_FilesTree, Find(Files(), op.id, nullptr, true), op.id);
+            ASSERT_NO_FATAL_FAILURE(ClickMark(w->tv_FilesTree, Find(Files(), op.id, nullptr, true), op.id));
             break;
         case Op::TickResult:
-            ClickMark(w->tv_FilesTree, Page() ? Find(Files(), op.id, Page(), true) : nullptr, op.id);
+            ASSERT_NO_FATAL_FAILURE(
+                ClickMark(w->tv_FilesTree, Page() ? Find(Files(), op.id, Page(), true) : nullptr, op.id));
             break;
         case Op::SelectAll: {
             CheckNode *page = Page();
@@ -291,7 +292,7 @@ protected:
             bool allTicked = true;
             for (qint64 id : ids)
                 allTicked &= m_model->MarkOf(id) == 1;
-            ClickCheckBox(w->tv_FilesTree, page);
+            ASSERT_NO_FATAL_FAILURE(ClickCheckBox(w->tv_FilesTree, page));
             for (qint64 id : ids)
                 m_model->Mark(id, !allTicked);
             break;
@@ -303,23 +304,23 @@ protected:
             break;
         case Op::CommentInFolderTree:
             ASSERT_NO_FATAL_FAILURE(ShowFolder(op.id, true));
-            WriteComment(op.id, op.text);
+            ASSERT_NO_FATAL_FAILURE(WriteComment(op.id, op.text));
             break;
         case Op::CommentInFileList: {
             ASSERT_NO_FATAL_FAILURE(ShowFolder(m_tree.parent.value(op.id)));
             CheckNode *node = Find(Files(), op.id, nullptr, true);
             ASSERT_NE(node, nullptr);
             Files().SetFocused(nullptr);
-            ClickItem(w->tv_FilesTree, node);
-            WriteComment(op.id, op.text);
+            ASSERT_NO_FATAL_FAILURE(ClickItem(w->tv_FilesTree, node));
+            ASSERT_NO_FATAL_FAILURE(WriteComment(op.id, op.text));
             break;
         }
         case Op::CommentOnResult: {
             CheckNode *node = Page() ? Find(Files(), op.id, Page(), true) : nullptr;
             ASSERT_NE(node, nullptr);
             Files().SetFocused(nullptr);
-            ClickItem(w->tv_FilesTree, node);
-            WriteComment(op.id, op.text);
+            ASSERT_NO_FATAL_FAILURE(ClickItem(w->tv_FilesTree, node));
+            ASSERT_NO_FATAL_FAILURE(WriteComment(op.id, op.text));
             break;
         }
         case Op::Expand:
@@ -333,7 +334,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(ShowFolder(op.id));
             break;
         case Op::Release:
-            Release();
+            ASSERT_NO_FATAL_FAILURE(Release());
             break;
         case Op::Save: {
             MessageCapture messages;
@@ -342,7 +343,7 @@ protected:
             break;
         }
         case Op::Reopen:
-            Reopen();
+            ASSERT_NO_FATAL_FAILURE(Reopen());
             break;
         }
     }

@@ -37,8 +37,7 @@ QByteArray FileHead(const QString &path) {
 TEST(OpenReport, TheOpenReportChosenAgainChangesNothing) {
     ClearSettings();
     const QString path = FreshPath(QStringLiteral("a.veskrep"));
-    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("100")}))
-        GTEST_SKIP() << "kiln-make-report is not at hand";
+    ASSERT_TRUE(MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("100")}));
     TMainForm w(path);
     ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
     TDirectoryList *root = w.ReportRoot();
@@ -47,7 +46,7 @@ TEST(OpenReport, TheOpenReportChosenAgainChangesNothing) {
     MessageCapture messages;
     EXPECT_FALSE(OpenWithCommand(w, path, false));
     EXPECT_EQ(messages.Texts(), QStringList{kAlreadyOpen});
-    EXPECT_EQ(messages.messages.value(0).second, AppMsgKind::Error);
+    EXPECT_EQ(messages.messages.value(0).kind, mtError);
     EXPECT_EQ(w.ReportRoot(), root);
     EXPECT_EQ(w.MainConnection(), db);
 }
@@ -56,10 +55,9 @@ TEST(OpenReport, AnotherReportReplacesTheOpenOneAndIsRemembered) {
     ClearSettings();
     const QString first = FreshPath(QStringLiteral("first.veskrep"));
     const QString second = FreshPath(QStringLiteral("second.veskrep"));
-    if (!MakeReport(first, {QStringLiteral("--rows"), QStringLiteral("100")}) ||
-        !MakeReport(second, {QStringLiteral("--rows"), QStringLiteral("120"), QStringLiteral("--seed"),
-                             QStringLiteral("7")}))
-        GTEST_SKIP() << "kiln-make-report is not at hand";
+    ASSERT_TRUE(MakeReport(first, {QStringLiteral("--rows"), QStringLiteral("100")}));
+    ASSERT_TRUE(MakeReport(second, {QStringLiteral("--rows"), QStringLiteral("120"), QStringLiteral("--seed"),
+                                    QStringLiteral("7")}));
     TMainForm w(first);
     ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
     MessageCapture messages;
@@ -89,8 +87,7 @@ TEST(OpenReport, CancelledDialogKeepsTheOpenReport) {
 TEST(OpenReport, RejectedChoiceShowsItsMessageAndKeepsTheOpenReport) {
     ClearSettings();
     const QString good = FreshPath(QStringLiteral("good.veskrep"));
-    if (!MakeReport(good, {QStringLiteral("--rows"), QStringLiteral("50")}))
-        GTEST_SKIP() << "kiln-make-report is not at hand";
+    ASSERT_TRUE(MakeReport(good, {QStringLiteral("--rows"), QStringLiteral("50")}));
     TMainForm w(good);
     ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
     TDirectoryList *root = w.ReportRoot();
@@ -105,14 +102,13 @@ TEST(OpenReport, RejectedChoiceShowsItsMessageAndKeepsTheOpenReport) {
 TEST(OpenReport, VersionTwoReportOpensAfterTheWarning) {
     ClearSettings();
     const QString path = FreshPath(QStringLiteral("v2.veskrep"));
-    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("80"), QStringLiteral("--version"),
-                           QStringLiteral("2")}))
-        GTEST_SKIP() << "kiln-make-report is not at hand";
+    ASSERT_TRUE(MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("80"), QStringLiteral("--version"),
+                                  QStringLiteral("2")}));
     TMainForm w(QString{});
     MessageCapture messages;
     ASSERT_TRUE(OpenWithCommand(w, path));
     EXPECT_EQ(messages.Texts(), QStringList{kVersionWarning});
-    EXPECT_EQ(messages.messages.value(0).second, AppMsgKind::Warning);
+    EXPECT_EQ(messages.messages.value(0).kind, mtWarning);
     EXPECT_NE(w.MainConnection(), nullptr);
     // The window's own start-up news, still queued when the command ran,
     // must not build a second root over the new one.
@@ -125,8 +121,7 @@ TEST(OpenReport, VersionTwoReportOpensAfterTheWarning) {
 TEST(OpenReport, CompressedReportIsInflatedOnce) {
     ClearSettings();
     const QString path = FreshPath(QStringLiteral("packed.veskrep"));
-    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("200"), QStringLiteral("--compress")}))
-        GTEST_SKIP() << "kiln-make-report is not at hand";
+    ASSERT_TRUE(MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("200"), QStringLiteral("--compress")}));
     ASSERT_NE(FileHead(path), QByteArray("SQLite format 3\0", 16));
     const QString inflateText = QStringLiteral("Извлечение отчета.");
     {
@@ -174,8 +169,7 @@ TEST(OpenReport, CompressedDataThatIsNoReportIsRejectedAndTheFileKept) {
 TEST(OpenReport, FailingCommitOnCloseIsShownBeforeTheReportCloses) {
     ClearSettings();
     const QString path = FreshPath(QStringLiteral("locked.veskrep"));
-    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("60")}))
-        GTEST_SKIP() << "kiln-make-report is not at hand";
+    ASSERT_TRUE(MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("60")}));
     TMainForm w(path);
     ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
     // A mark written in this session, not committed yet.
@@ -190,19 +184,18 @@ TEST(OpenReport, FailingCommitOnCloseIsShownBeforeTheReportCloses) {
 
     MessageCapture messages;
     QStringList seenWhenShown;
-    SetAppMessageHook([&](const QString &text, AppMsgKind kind) {
-        messages.messages.append(qMakePair(text, kind));
-        // The report is still open while the user reads the message.
+    // The report is still open while the user reads the message.
+    messages.whileShown = [&](const MessageCapture::Message &) {
         seenWhenShown << (w.ReportRoot() ? QStringLiteral("open") : QStringLiteral("closed"));
-    });
+    };
     w.CloseReport();
     ASSERT_EQ(messages.messages.size(), 1);
-    const QString text = messages.messages[0].first;
+    const QString text = messages.messages[0].text;
     EXPECT_TRUE(text.startsWith(QStringLiteral(
         "Отметки и комментарии, сделанные после последнего сохранения, не удалось сохранить в отчет.")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("SQLite3 Error 5"))) << text.toStdString();
-    EXPECT_EQ(messages.messages[0].second, AppMsgKind::Error);
+    EXPECT_EQ(messages.messages[0].kind, mtError);
     EXPECT_EQ(seenWhenShown, QStringList{QStringLiteral("open")});
     EXPECT_EQ(w.ReportRoot(), nullptr);
     EXPECT_EQ(w.MainConnection(), nullptr);
@@ -211,8 +204,7 @@ TEST(OpenReport, FailingCommitOnCloseIsShownBeforeTheReportCloses) {
 TEST(OpenReport, SuccessfulCloseCommitsTheMarks) {
     ClearSettings();
     const QString path = FreshPath(QStringLiteral("kept.veskrep"));
-    if (!MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("60")}))
-        GTEST_SKIP() << "kiln-make-report is not at hand";
+    ASSERT_TRUE(MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("60")}));
     {
         TMainForm w(path);
         ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));

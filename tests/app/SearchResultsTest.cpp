@@ -158,14 +158,14 @@ TEST_F(SearchResults, ClickOnTheFocusedFolderBringsItsContentsBack) {
         if (RecordOfNode(folders, n)->id == 2)
             a = n;
     ASSERT_NE(a, nullptr);
-    ClickItem(m_window->tv_FolderTree, a);
+    ASSERT_NO_FATAL_FAILURE(ClickItem(m_window->tv_FolderTree, a));
     ASSERT_EQ(FocusedId(folders), 2);
     const QStringList contents = FileListNames();
     ASSERT_EQ(contents, (QStringList{QStringLiteral("b"), QStringLiteral("ДЕТИ")}));
 
     FastSearch(QStringLiteral("nothing"));
     ASSERT_TRUE(m_window->SearchMode());
-    ClickItem(m_window->tv_FolderTree, a);
+    ASSERT_NO_FATAL_FAILURE(ClickItem(m_window->tv_FolderTree, a));
     EXPECT_FALSE(m_window->SearchMode());
     EXPECT_EQ(FileListNames(), contents);
     EXPECT_FALSE(m_window->lbl_NothingFound->isVisibleTo(m_window->tv_FilesTree));

@@ -180,7 +180,7 @@ TEST(FullDisk, SaveNeverClaimsSuccessAndTheNextSaveStoresWhatTheWindowShows) {
         MessageCapture messages;
         w->tb_SaveButtonClick();
         ASSERT_EQ(messages.messages.size(), 1);
-        const QString text = messages.messages[0].first;
+        const QString text = messages.messages[0].text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("Отметки и комментарии не сохранены в отчет."))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("full"))) << "the engine's reason: " << text.toStdString();
         // A mark made while the disk is full is refused with its reason; the
@@ -189,7 +189,7 @@ TEST(FullDisk, SaveNeverClaimsSuccessAndTheNextSaveStoresWhatTheWindowShows) {
         messages.messages.clear();
         EXPECT_FALSE(w->ApplyUserMark(CheckState::Ticked, 4, more));
         ASSERT_EQ(messages.messages.size(), 1);
-        EXPECT_TRUE(messages.messages[0].first.startsWith(QStringLiteral("Отметку не удалось записать в отчет.")));
+        EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("Отметку не удалось записать в отчет.")));
         EXPECT_EQ(w->UnsavedOperations().size(), 2);
         // The folder tree shows the table, not a guess.
         CheckNode *folder = w->FolderTree().FirstChild(w->FolderTree().FirstChild(nullptr));
@@ -224,9 +224,9 @@ TEST(FullDisk, ACloseThatCannotCommitSaysSoAndKeepsTheWorkForTheNextOpening) {
         MessageCapture messages;
         w.reset();
         ASSERT_EQ(messages.messages.size(), 1);
-        EXPECT_TRUE(messages.messages[0].first.startsWith(
+        EXPECT_TRUE(messages.messages[0].text.startsWith(
             QStringLiteral("Отметки и комментарии, сделанные после последнего сохранения, не удалось сохранить")))
-            << messages.messages[0].first.toStdString();
+            << messages.messages[0].text.toStdString();
     }
     EXPECT_TRUE(IsUnticked(StoredIn(report, 2).mark));
 
@@ -317,7 +317,7 @@ TEST(Preparation, AFailedStepIsToldAndTheReportRefusedOrOpenedForReading) {
         auto w = std::make_unique<TMainForm>(report);
         WaitFor([&] { return !messages.messages.isEmpty(); }, 5000);
         ASSERT_EQ(messages.messages.size(), 1) << messages.Texts().join(QLatin1Char('|')).toStdString();
-        const QString text = messages.messages[0].first;
+        const QString text = messages.messages[0].text;
         EXPECT_TRUE(text.contains(c.step)) << text.toStdString();
         EXPECT_TRUE(text.contains(c.error)) << text.toStdString();
         EXPECT_EQ(text.startsWith(QStringLiteral("Невозможно открыть файл с отчетом!")), c.refused) << text.toStdString();
@@ -352,8 +352,8 @@ TEST(Preparation, DamagedPagesOfAPreparedReportAreFound) {
     auto w = std::make_unique<TMainForm>(report);
     WaitFor([&] { return !messages.messages.isEmpty(); }, 5000);
     ASSERT_FALSE(messages.messages.isEmpty());
-    EXPECT_TRUE(messages.messages[0].first.contains(QStringLiteral("проверка страниц отчета")))
-        << messages.messages[0].first.toStdString();
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("проверка страниц отчета")))
+        << messages.messages[0].text.toStdString();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The extended search dialog without a modal loop: list editing, the
 // automatic ticking of its check boxes, the limit field and the builder run.
 #include "search/ufSearchForm.h"
-#include "search/uSearchMessages.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -148,26 +148,21 @@ TEST(SearchForm, SizeAndLimitFields) {
     form.edit_MinSize->clear();
     EXPECT_FALSE(form.chb_UseSize->isChecked());
 
-    QStringList shown;
-    SearchMessageHook previous =
-        SetSearchMessageHook([&](const QString &text, MsgDlgKind kind) {
-            EXPECT_EQ(kind, mtWarning);
-            shown << text;
-        });
+    MessageCapture dialogs;
     form.edit_SearchLimit->setText(QString());
     form.edit_SearchLimitExit();
     EXPECT_EQ(form.edit_SearchLimit->text(), QStringLiteral("1000"));
     form.edit_SearchLimit->setText(QStringLiteral("99999999999"));
     form.edit_SearchLimitExit();
     EXPECT_EQ(form.edit_SearchLimit->text(), QStringLiteral("1000")) << "not a 32-bit number";
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
     form.edit_SearchLimit->setText(QStringLiteral("5000"));
     form.edit_SearchLimitExit();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown.first(), QStringLiteral("Внимание! Не рекомендуется использовать для вывода\rбольше 3000 записей. "
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].kind, mtWarning);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Внимание! Не рекомендуется использовать для вывода\rбольше 3000 записей. "
                                             "Это может привести к\rзамедлению работы приложения."));
     EXPECT_EQ(form.SearchLimit(), 5000) << "the warning keeps the value";
-    SetSearchMessageHook(previous);
 }
 
 TEST(SearchForm, OkBuildsTheQueryFromTheControls) {

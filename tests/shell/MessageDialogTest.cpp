@@ -159,3 +159,25 @@ TEST(MessageDialog, LongMessageWrapsWithinHalfTheScreen)
     EXPECT_GE(labelHeight, 4 * lineHeight);
     EXPECT_GT(dialogHeight, shortHeight);
 }
+
+// While a hook is set no dialog opens: the hook sees what would be shown and
+// its answer is the result; clearing it shows dialogs again.
+TEST(MessageDialog, HookAnswersInsteadOfTheDialog)
+{
+    QStringList seen;
+    const MessageDialogHook previous = SetMessageDialogHook(
+        [&](const QString &text, const QString &caption, MsgDlgKind kind, MsgDlgButtons buttons) {
+            seen << text << caption << QString::number(kind) << QString::number(buttons);
+            return int(mrNo);
+        });
+    EXPECT_EQ(ShowMessageDialog(QStringLiteral("Восстановить?"), mtConfirmation, mbYes | mbNo), mrNo);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Восстановить?"), QStringLiteral("Подтверждение"),
+                                 QString::number(mtConfirmation), QString::number(mbYes | mbNo)}));
+    SetMessageDialogHook(previous);
+
+    const int result =
+        RunDialog(QStringLiteral("x"), mtWarning, mbOK, 0, [](TMessageForm *f) { f->Buttons()[0]->click(); });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(seen.size(), 4) << "the hook is gone";
+}
