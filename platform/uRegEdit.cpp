@@ -123,6 +123,11 @@ bool RegisterFileType(const QString &programPath)
     return classes.status() == QSettings::NoError;
 }
 
+bool SystemProvidesFileType(const QString &)
+{
+    return false;
+}
+
 #else
 
 namespace {
@@ -146,39 +151,168 @@ void RunToolIfPresent(const QString &tool, const QStringList &args)
         QProcess::startDetached(exe, args);
 }
 
+const char MimePackage[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+    "  <mime-type type=\"application/x-veskrep\">\n"
+    "    <comment>Kiln Viewer report</comment>\n"
+    "    <comment xml:lang=\"ru\">Отчет Kiln Viewer</comment>\n"
+    "    <glob pattern=\"*.veskrep\"/>\n"
+    "  </mime-type>\n"
+    "</mime-info>\n";
+
+// %1 is the Exec= value.
+const char DesktopEntryForm[] = "[Desktop Entry]\n"
+                                "Type=Application\n"
+                                "Name=Kiln Viewer\n"
+                                "Exec=%1\n"
+                                "MimeType=application/x-veskrep;\n"
+                                "Terminal=false\n"
+                                "NoDisplay=true\n";
+
+QString UserDesktopEntry(const QString &dataHome)
+{
+    return dataHome + QStringLiteral("/applications/kiln-viewer.desktop");
+}
+
+QString UserMimePackage(const QString &dataHome)
+{
+    return dataHome + QStringLiteral("/mime/packages/kiln-viewer-veskrep.xml");
+}
+
+QByteArray ReadSmallFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(64 * 1024);
+}
+
+// The system data folders, without the user's own.
+QStringList SystemDataDirs()
+{
+    const QString home = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QStringList dirs;
+    for (const QString &d : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (QDir::cleanPath(d) != home)
+            dirs << d;
+    return dirs;
+}
+
+// The first system folder's copy of a file, as the XDG lookup order finds it.
+QString FindSystemFile(const QString &relative)
+{
+    for (const QString &d : SystemDataDirs()) {
+        const QString path = d + QLatin1Char('/') + relative;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+QString EntryValue(const QByteArray &entry, const QByteArray &key)
+{
+    for (const QByteArray &line : entry.split('\n'))
+        if (line.startsWith(key + '='))
+            return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
+    return {};
+}
+
+QString CanonicalProgram(const QString &program)
+{
+    if (program.isEmpty())
+        return {};
+    const QString path = QFileInfo(program).isAbsolute() ? program : QStandardPaths::findExecutable(program);
+    return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+}
+
+// The program named by a desktop entry this file wrote, or nothing when the
+// file is not exactly such an entry (the user's own edits are left alone).
+std::optional<QString> ProgramOfOwnEntry(const QByteArray &entry)
+{
+    const QString text = QString::fromUtf8(entry);
+    const QString head = QString::fromLatin1(DesktopEntryForm).section(QStringLiteral("%1"), 0, 0);
+    const QString tail = QString::fromLatin1(DesktopEntryForm).section(QStringLiteral("%1"), 1);
+    if (!text.startsWith(head) || !text.endsWith(tail) || text.size() < head.size() + tail.size())
+        return std::nullopt;
+    const QString exec = text.mid(head.size(), text.size() - head.size() - tail.size());
+    if (exec.contains(QLatin1Char('\n')))
+        return std::nullopt;
+    // Undo DesktopExecLine: the string escapes, then the quoting.
+    static const QString suffix = QStringLiteral("\" %f");
+    if (!exec.startsWith(QLatin1Char('"')) || !exec.endsWith(suffix))
+        return std::nullopt;
+    QString quoted;
+    const QString inner = exec.mid(1, exec.size() - 1 - suffix.size());
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        QChar c = inner.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < inner.size()) {
+            c = inner.at(++i);
+            if (c == QLatin1Char('n'))
+                c = QLatin1Char('\n');
+            else if (c == QLatin1Char('t'))
+                c = QLatin1Char('\t');
+            else if (c == QLatin1Char('r'))
+                c = QLatin1Char('\r');
+        }
+        quoted += c;
+    }
+    QString program;
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        if (quoted.at(i) == QLatin1Char('\\') && i + 1 < quoted.size())
+            ++i;
+        program += quoted.at(i);
+    }
+    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+// Takes away the per-user pair when it is ours and names this program or a
+// program that no longer exists.
+void RemoveOwnUserEntries(const QString &dataHome, const QString &canonicalProgram)
+{
+    const QString desktop = UserDesktopEntry(dataHome);
+    const std::optional<QString> named = ProgramOfOwnEntry(ReadSmallFile(desktop));
+    if (!named)
+        return;
+    const QFileInfo target(*named);
+    if (target.exists() && target.canonicalFilePath() != canonicalProgram)
+        return;
+    bool removed = QFile::remove(desktop);
+    if (ReadSmallFile(UserMimePackage(dataHome)) == QByteArray(MimePackage))
+        removed = QFile::remove(UserMimePackage(dataHome)) || removed;
+    if (removed) {
+        RunToolIfPresent(QStringLiteral("update-mime-database"), {dataHome + QStringLiteral("/mime")});
+        RunToolIfPresent(QStringLiteral("update-desktop-database"), {dataHome + QStringLiteral("/applications")});
+    }
+}
+
 } // namespace
+
+bool SystemProvidesFileType(const QString &programPath)
+{
+    const QString entry = FindSystemFile(QLatin1String(InstalledDesktopEntry));
+    if (entry.isEmpty() || FindSystemFile(QLatin1String(InstalledMimePackage)).isEmpty())
+        return false;
+    const QString program = CanonicalProgram(EntryValue(ReadSmallFile(entry), "TryExec"));
+    return !program.isEmpty() && program == QFileInfo(programPath).canonicalFilePath();
+}
 
 bool RegisterFileType(const QString &programPath)
 {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
         return false;
-    const QString mimeDir = dataHome + QStringLiteral("/mime");
-    const QString appsDir = dataHome + QStringLiteral("/applications");
-
-    const QByteArray mime =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"application/x-veskrep\">\n"
-        "    <comment>Kiln Viewer report</comment>\n"
-        "    <comment xml:lang=\"ru\">Отчет Kiln Viewer</comment>\n"
-        "    <glob pattern=\"*.veskrep\"/>\n"
-        "  </mime-type>\n"
-        "</mime-info>\n";
-    const QString desktop = QStringLiteral("[Desktop Entry]\n"
-                                           "Type=Application\n"
-                                           "Name=Kiln Viewer\n"
-                                           "Exec=%1\n"
-                                           "MimeType=application/x-veskrep;\n"
-                                           "Terminal=false\n"
-                                           "NoDisplay=true\n")
-                                .arg(DesktopExecLine(QDir::fromNativeSeparators(programPath)));
-
-    const bool ok = WriteWhole(mimeDir + QStringLiteral("/packages/kiln-viewer-veskrep.xml"), mime)
-                    && WriteWhole(appsDir + QStringLiteral("/kiln-viewer.desktop"), desktop.toUtf8());
+    if (SystemProvidesFileType(programPath)) {
+        RemoveOwnUserEntries(dataHome, QFileInfo(programPath).canonicalFilePath());
+        return true;
+    }
+    const QString desktop =
+        QString::fromLatin1(DesktopEntryForm).arg(DesktopExecLine(QDir::fromNativeSeparators(programPath)));
+    const bool ok = WriteWhole(UserMimePackage(dataHome), MimePackage)
+                    && WriteWhole(UserDesktopEntry(dataHome), desktop.toUtf8());
     if (ok) {
-        RunToolIfPresent(QStringLiteral("update-mime-database"), {mimeDir});
-        RunToolIfPresent(QStringLiteral("update-desktop-database"), {appsDir});
+        RunToolIfPresent(QStringLiteral("update-mime-database"), {dataHome + QStringLiteral("/mime")});
+        RunToolIfPresent(QStringLiteral("update-desktop-database"), {dataHome + QStringLiteral("/applications")});
     }
     return ok;
 }

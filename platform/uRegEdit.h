@@ -30,7 +30,21 @@ std::optional<LayoutRecord> ReadLayout();
 // Linux: a shared-mime-info package and a desktop entry under $XDG_DATA_HOME,
 // then the MIME and desktop databases are updated in the background when their
 // tools exist. Windows: the keys under HKEY_CLASSES_ROOT. False when writing failed.
+// Linux, when SystemProvidesFileType(programPath): writes nothing, and takes
+// away the pair an earlier start wrote for this program or for one that is gone,
+// so "Open with" shows the installed entry alone.
 bool RegisterFileType(const QString &programPath);
+
+// The desktop entry and MIME package the installed package puts under a system
+// data folder ($XDG_DATA_DIRS), relative to that folder.
+inline constexpr char InstalledDesktopEntry[] = "applications/org.example.kilnviewer.desktop";
+inline constexpr char InstalledMimePackage[] = "mime/packages/org.example.kilnviewer.xml";
+
+// True when a system data folder holds both installed files and the entry's
+// program (TryExec, found on PATH when it is a bare name) is programPath itself.
+// A viewer run from a build folder is not the installed one and still registers.
+// Always false on Windows: the installer writes the same keys as the program.
+bool SystemProvidesFileType(const QString &programPath);
 
 // The quoted Exec= value of a desktop entry that opens one file with the program.
 QString DesktopExecLine(const QString &programPath);

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth
   python3
   clang libclang-rt-14-dev
+  dpkg-dev file lintian appstream xdg-utils libfile-mimeinfo-perl
 )
 missing=()
 for p in "${packages[@]}"; do
