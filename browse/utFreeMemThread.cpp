@@ -4,6 +4,7 @@
 
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTree.h"
+#include "platform/ThreadHandover.h"
 #include "platform/WindowMessages.h"
 #include "platform/uRegEdit.h"
 #include "platform/BusyWindow.h"
@@ -117,7 +118,7 @@ TFreeMemThread::~TFreeMemThread() { Stop(); }
 
 void TFreeMemThread::Stop() {
     requestInterruption();
-    wait();
+    m_lifetime.Join(*this);
 }
 
 bool TFreeMemThread::CanRelease(CheckNode *node) const {
@@ -157,8 +158,7 @@ bool TFreeMemThread::ReleaseBehindBusyWindow() {
             // Handed over before the close request, so the main window has
             // forgotten them before anything else can reach them.
             if (!gone.IsEmpty() && OnReleased)
-                QMetaObject::invokeMethod(m_mainWindow, [onReleased = OnReleased, gone] { onReleased(gone); },
-                                          Qt::QueuedConnection);
+                PostToOwner(m_mainWindow, [onReleased = OnReleased, gone] { onReleased(gone); });
         } catch (...) {
         }
     }
@@ -186,4 +186,5 @@ void TFreeMemThread::run() {
             // a failed cycle is forgotten; the loop goes on
         }
     }
+    m_lifetime.End(); // what Stop() takes over
 }

@@ -2,6 +2,8 @@
 // The node release worker: keeps the folders used most recently and, when
 // there are more than its limit, releases the loaded children of the oldest
 // ones behind the busy window.
+#include "platform/ThreadHandover.h"
+
 #include <QList>
 #include <QMutex>
 #include <QSet>
@@ -100,4 +102,5 @@ private:
     TRecentFolders m_recent;
     mutable QMutex m_limitLock;
     int m_limit = kInitialLimit;
+    ThreadLifetime m_lifetime;
 };

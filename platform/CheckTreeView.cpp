@@ -1,5 +1,8 @@
 #include "platform/CheckTreeView.h"
 
+#include "platform/MainThread.h"
+#include "platform/ThreadHandover.h"
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -41,6 +44,7 @@ CheckTreeView::~CheckTreeView()
 
 void CheckTreeView::SetTree(CheckTree *tree)
 {
+    AssertMainThread();
     if (m_tree && m_tree->Listener() == this)
         m_tree->SetListener(nullptr);
     m_tree = tree;
@@ -127,6 +131,7 @@ void CheckTreeView::UpdateBegun()
 // delete the very nodes the rows point to.
 void CheckTreeView::Freeze()
 {
+    AssertMainThread();
     if (m_frozen)
         return;
     if (isVisible() && m_tree)
@@ -139,11 +144,12 @@ void CheckTreeView::UpdateEnded()
     if (OnMainThread())
         Reattach();
     else
-        QMetaObject::invokeMethod(this, [this] { Reattach(); }, Qt::QueuedConnection);
+        PostToOwner(this, [this] { Reattach(); });
 }
 
 void CheckTreeView::Reattach()
 {
+    AssertMainThread();
     if (!m_frozen || (m_tree && m_tree->IsUpdating()))
         return;
     m_frozen = false;
@@ -177,11 +183,11 @@ void CheckTreeView::Invalidate(bool rows)
     }
     // A worker outside a block: let the main thread look again, once.
     if (!m_refreshPending.exchange(true))
-        QMetaObject::invokeMethod(this, [this] {
+        PostToOwner(this, [this] {
             m_refreshPending = false;
             m_rowsDirty = true;
             viewport()->update();
-        }, Qt::QueuedConnection);
+        });
 }
 
 // ---- rows ----

@@ -3,6 +3,8 @@
 // node taken before such a call is used after it.
 #include "platform/CheckTreeView.h"
 
+#include "platform/MainThread.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +13,7 @@
 
 void CheckTreeView::Toggle(CheckNode *node)
 {
+    AssertMainThread();
     if (!node || m_tree->GetCheckType(node) == CheckType::None)
         return;
     const CheckState s = m_tree->GetCheckState(node);
@@ -20,6 +23,7 @@ void CheckTreeView::Toggle(CheckNode *node)
 
 void CheckTreeView::FocusAndSelect(CheckNode *node)
 {
+    AssertMainThread();
     if (!m_tree->SetFocused(node))
         return;
     m_tree->ClearSelection();
@@ -29,6 +33,7 @@ void CheckTreeView::FocusAndSelect(CheckNode *node)
 
 void CheckTreeView::ToggleExpanded(CheckNode *node)
 {
+    AssertMainThread();
     const bool expanding = !m_tree->IsExpanded(node);
     m_tree->SetExpanded(node, expanding);
     if (expanding)
@@ -56,6 +61,7 @@ void CheckTreeView::RevealExpanded(CheckNode *node)
 
 void CheckTreeView::mousePressEvent(QMouseEvent *event)
 {
+    AssertMainThread();
     if (m_frozen || !m_tree)
         return;
     if (OnMouseDown)
@@ -74,6 +80,7 @@ void CheckTreeView::mousePressEvent(QMouseEvent *event)
 
 void CheckTreeView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    AssertMainThread();
     if (m_frozen || !m_tree)
         return;
     if (OnMouseDown)
@@ -98,6 +105,7 @@ void CheckTreeView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void CheckTreeView::keyPressEvent(QKeyEvent *event)
 {
+    AssertMainThread();
     if (m_frozen || !m_tree)
         return;
     if (OnKeyDown)

@@ -1,5 +1,6 @@
 // Painting of CheckTreeView: only the rows inside the viewport are drawn.
 #include "platform/CheckTreeView.h"
+#include "platform/MainThread.h"
 #include "platform/ImageList.h"
 
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 
 void CheckTreeView::paintEvent(QPaintEvent *)
 {
+    AssertMainThread();
     QPainter p(viewport());
     const QColor base = palette().color(QPalette::Base);
     if (m_frozen) {

@@ -1,7 +1,8 @@
 #include "platform/WindowMessages.h"
 
+#include "platform/ThreadHandover.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
 #include <QThread>
 
@@ -47,7 +48,22 @@ void PostMessage(QObject *receiver, int message, quintptr wParam, qintptr lParam
 {
     if (!receiver)
         return;
-    QCoreApplication::postEvent(receiver, new KilnMessage(message, wParam, lParam));
+    if (receiver->thread() == QThread::currentThread()) {
+        QCoreApplication::postEvent(receiver, new KilnMessage(message, wParam, lParam));
+        return;
+    }
+    // From another thread the message is built where it is handled: only the
+    // handed-over call crosses, never an event the receiver reads and frees.
+    // A queued call shares the receiver's event queue with posted events, so
+    // posting order stays delivery order.
+    PostToOwner(receiver, [receiver, message, wParam, lParam] {
+        try {
+            KilnMessage msg(message, wParam, lParam);
+            QCoreApplication::sendEvent(receiver, &msg);
+        } catch (...) {
+            // Never let a handler's exception into the event loop.
+        }
+    });
 }
 
 bool SendMessage(QObject *receiver, int message, quintptr wParam, qintptr lParam)
@@ -63,11 +79,12 @@ bool SendMessage(QObject *receiver, int message, quintptr wParam, qintptr lParam
     auto state = std::make_shared<SendState>();
     // The receiver may be destroyed before it gets to the message: then the
     // queued call is dropped and the sender must not wait for ever.
+    // The connection may be freed on the receiver's thread: handed over too.
     QMetaObject::Connection gone = QObject::connect(receiver, &QObject::destroyed,
-        [state] { state->Finish(SendState::Abandoned, false); });
+        HandedOver([state] { state->Finish(SendState::Abandoned, false); }));
     // A queued call shares the receiver's event queue with posted messages,
     // so it keeps its place among the messages this thread posted before it.
-    QMetaObject::invokeMethod(receiver, [state, receiver, message, wParam, lParam] {
+    PostToOwner(receiver, [state, receiver, message, wParam, lParam] {
         if (!state->BeginDelivery())
             return;
         bool handled = false;
@@ -79,7 +96,7 @@ bool SendMessage(QObject *receiver, int message, quintptr wParam, qintptr lParam
             // Never let a handler's exception into the event loop.
         }
         state->Finish(SendState::Done, handled);
-    }, Qt::QueuedConnection);
+    });
 
     QThread *self = QThread::currentThread();
     std::unique_lock lock(state->guard);

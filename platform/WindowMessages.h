@@ -36,7 +36,9 @@ public:
     qintptr LParam;
 };
 
-// Queues the message for the receiver's thread; safe from any thread.
+// Queues the message for the receiver's thread; safe from any thread. From
+// another thread the message is made on the receiver's thread, so nothing but
+// a handed-over call crosses between the two.
 void PostMessage(QObject *receiver, int message, quintptr wParam = 0, qintptr lParam = 0);
 // Delivers the message on the receiver's thread and waits until it was handled.
 // On the receiver's own thread the message is delivered at once. A worker whose

@@ -6,13 +6,23 @@
 
 WorkerThread::WorkerThread(QObject *busy) : m_busy(busy)
 {
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    // Queued to this object's (the owner's) thread; the worker's writes are
+    // taken over before anything of it is freed.
+    connect(this, &QThread::finished, this, [this] {
+        m_lifetime.Ended();
+        deleteLater();
+    });
 }
 
 WorkerThread::~WorkerThread() = default;
 
+void WorkerThread::Start() { m_lifetime.Start(*this); }
+
+void WorkerThread::Join() { m_lifetime.Join(*this); }
+
 void WorkerThread::run()
 {
+    m_lifetime.Begin();
     try {
         Execute();
     } catch (...) {
@@ -23,18 +33,27 @@ void WorkerThread::run()
         AfterCloseRequest();
     } catch (...) {
     }
+    m_lifetime.End(); // after the worker's last write
 }
 
 void RunJob(TWaitForm *busy, QThread *worker)
 {
     // The worker deletes itself once finished, possibly inside the modal loop.
     QPointer<QThread> running(worker);
-    if (worker)
+    auto *job = qobject_cast<WorkerThread *>(worker);
+    if (job)
+        job->Start();
+    else if (worker)
         worker->start();
     if (busy)
         busy->ShowModal();
     // What the worker wrote is read once it has ended: waiting for it makes
-    // that order explicit (and visible to ThreadSanitizer).
-    if (running)
+    // that order explicit (and visible to ThreadSanitizer). A worker deleted
+    // in the modal loop was taken over before it was freed.
+    if (!running)
+        return;
+    if (job)
+        job->Join();
+    else
         running->wait();
 }

@@ -3,6 +3,8 @@
 // deleted once they have ended. The work runs in Execute(); an exception
 // thrown there is caught on the worker's thread, and the close request goes to
 // the busy window on every path.
+#include "platform/ThreadHandover.h"
+
 #include <QPointer>
 #include <QThread>
 
@@ -16,8 +18,14 @@ public:
     ~WorkerThread() override;
 
     QObject *Busy() const { return m_busy; }
-    // True when Execute() ended with an exception.
+    // True when Execute() ended with an exception; read after Join().
     bool Failed() const { return m_failed; }
+
+    // Start and wait with the hand-over stated: what the owner wrote before
+    // Start() is the worker's from its first step, and what the worker wrote
+    // is the owner's once Join() returns (or once it is deleted after ending).
+    void Start();
+    void Join();
 
 protected:
     // The job, on the worker's thread.
@@ -30,6 +38,7 @@ private:
 
     QObject *m_busy;
     bool m_failed = false;
+    ThreadLifetime m_lifetime;
 };
 
 // Starts the worker, then shows busy modally until the worker's close request.

@@ -1,6 +1,8 @@
 #include "platform/ufWaitForm.h"
 
+#include "platform/MainThread.h"
 #include "platform/NamedMutex.h"
+#include "platform/ThreadHandover.h"
 #include "platform/WaitSpinner.h"
 #include "platform/WindowMessages.h"
 
@@ -9,7 +11,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMetaObject>
 #include <QScreen>
 #include <QThread>
 
@@ -68,7 +69,7 @@ TWaitForm::~TWaitForm()
 void TWaitForm::SetText(const QString &text)
 {
     {
-        QMutexLocker lock(&m_stateGuard);
+        std::lock_guard lock(m_stateGuard);
         m_text = text;
     }
     LayoutText();
@@ -79,7 +80,7 @@ void TWaitForm::LayoutText()
     if (!m_textLock->Wait(TextLockWaitMs))
         return; // the label keeps its caption and place; the new text stays stored
     {
-        QMutexLocker lock(&m_stateGuard);
+        std::lock_guard lock(m_stateGuard);
         m_caption = m_text;
         m_top = TopForBreaks(m_caption.count(QChar(13)), m_top);
     }
@@ -87,16 +88,17 @@ void TWaitForm::LayoutText()
     if (QThread::currentThread() == thread())
         ApplyLabel();
     else
-        QMetaObject::invokeMethod(this, [this] { ApplyLabel(); }, Qt::QueuedConnection);
+        PostToOwner(this, [this] { ApplyLabel(); });
     m_textLock->Release();
 }
 
 void TWaitForm::ApplyLabel()
 {
+    AssertMainThread();
     QString caption;
     int top;
     {
-        QMutexLocker lock(&m_stateGuard);
+        std::lock_guard lock(m_stateGuard);
         caption = m_caption;
         top = m_top;
     }
@@ -112,19 +114,19 @@ void TWaitForm::ApplyLabel()
 
 QString TWaitForm::Text() const
 {
-    QMutexLocker lock(&m_stateGuard);
+    std::lock_guard lock(m_stateGuard);
     return m_text;
 }
 
 int TWaitForm::LabelTop() const
 {
-    QMutexLocker lock(&m_stateGuard);
+    std::lock_guard lock(m_stateGuard);
     return m_top;
 }
 
 QString TWaitForm::LabelText() const
 {
-    QMutexLocker lock(&m_stateGuard);
+    std::lock_guard lock(m_stateGuard);
     return m_caption;
 }
 
@@ -168,6 +170,7 @@ int TWaitForm::ShowModalForRelease()
 
 int TWaitForm::ShowModal()
 {
+    AssertMainThread();
     if (m_inPhase)
         return Rejected; // never shown twice
     // An own loop rather than exec(): a close request may be handled at any
@@ -187,6 +190,7 @@ int TWaitForm::ShowModal()
 
 void TWaitForm::EndPhase(int r)
 {
+    AssertMainThread();
     setResult(r);
     const bool wasInPhase = m_inPhase;
     SetPhase(false);
@@ -223,6 +227,7 @@ void TWaitForm::done(int r)
 
 void TWaitForm::closeEvent(QCloseEvent *e)
 {
+    AssertMainThread();
     if (!m_closePermission) {
         e->ignore();
         return;
@@ -233,6 +238,7 @@ void TWaitForm::closeEvent(QCloseEvent *e)
 
 void TWaitForm::showEvent(QShowEvent *e)
 {
+    AssertMainThread();
     m_closePermission = false;
     QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
     QRect area = over ? over->frameGeometry() : QRect();
@@ -245,22 +251,22 @@ void TWaitForm::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
 }
 
-bool TWaitForm::event(QEvent *e)
+// Messages only: Qt's own events (a queued call's among them, which Qt made on
+// the calling thread) never reach code of ours before their hand-over.
+void TWaitForm::customEvent(QEvent *e)
 {
     const int type = static_cast<int>(e->type());
-    if (type == Msg::CloseRequest) {
+    if (type == Msg::CloseRequest)
         HandleCloseRequest();
-        return true;
-    }
-    if (type == Msg::RefreshRequest) {
+    else if (type == Msg::RefreshRequest)
         LayoutText();
-        return true;
-    }
-    return QDialog::event(e);
+    else
+        QDialog::customEvent(e);
 }
 
 void TWaitForm::HandleCloseRequest()
 {
+    AssertMainThread();
     m_textLock->Wait(TextLockWaitMs); // the outcome is not examined
     const bool endsPhase = m_inPhase;
     try {
@@ -292,6 +298,7 @@ TWaitForm *WaitFormHost::Current() const { return m_form.data(); }
 
 TWaitForm *WaitFormHost::GetWaitForm(const QString &text)
 {
+    AssertMainThread();
     // A release pass that was handed the window before this job asked for it
     // goes first, so that its close request ends its own phase only.
     if (m_releaseReserved && m_form && !m_form->InModalPhase())
@@ -310,6 +317,7 @@ TWaitForm *WaitFormHost::GetWaitForm(const QString &text)
 
 TWaitForm *WaitFormHost::AnswerGiveBusyWindow(const QString &releaseText)
 {
+    AssertMainThread();
     if (m_releaseReserved)
         return nullptr; // an earlier pass still holds the window
     if (m_form && m_form->InModalPhase())
@@ -321,6 +329,7 @@ TWaitForm *WaitFormHost::AnswerGiveBusyWindow(const QString &releaseText)
 
 void WaitFormHost::ShowForReleasePass()
 {
+    AssertMainThread();
     if (!m_releaseReserved || !m_form)
         return;
     if (m_form->InModalPhase()) {

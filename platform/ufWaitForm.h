@@ -4,7 +4,6 @@
 #include "platform/BusyWindow.h"
 
 #include <QDialog>
-#include <QMutex>
 #include <QPointer>
 #include <QString>
 
@@ -69,7 +68,7 @@ public slots:
     void done(int r) override;
 
 protected:
-    bool event(QEvent *e) override;
+    void customEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
 
@@ -86,7 +85,7 @@ private:
     std::unique_ptr<NamedMutex> m_textLock;
     std::unique_ptr<NamedMutex> m_busyLock;
 
-    mutable QMutex m_stateGuard; // guards the three fields below
+    mutable std::mutex m_stateGuard; // guards the three fields below
     QString m_text;
     QString m_caption;
     int m_top = 20;

@@ -19,14 +19,19 @@ cmake --build build-asan --target kiln_platform_stress_tests kiln_app_tests -j"$
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen build-asan/tests/platform_stress/kiln_platform_stress_tests
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen build-asan/tests/app/kiln_app_tests
 
-# The workers under ThreadSanitizer: the select-all, loader, release and
-# busy-window suites. Debian's Qt is not instrumented, so what happens inside
-# Qt itself is suppressed (tests/sanitizers/tsan.supp) or passed over by
-# tsan_races.py; a race whose access is in the viewer's own code fails.
+# Under ThreadSanitizer: the platform suite, the check tree view's stress
+# test, the browse, marks and shell suites and the main window's suite. Debian's
+# Qt is not instrumented, so the viewer states its own hand-overs between
+# threads (platform/ThreadHandover.h) where TSan can see them; what Qt does
+# inside itself is suppressed (tests/sanitizers/tsan.supp, Qt only) or passed
+# over by tsan_races.py, and a race with an access in the viewer's code fails.
+# QProcess starts its child with a vfork-like clone that the sanitizer takes
+# for a fork of this process, so it must not stop at the next thread.
 cmake -S . -B build-tsan -DKILN_TSAN=ON -DKILN_BENCH=OFF >/dev/null
-tsan_suites=(marks/kiln_marks_tests browse/kiln_browse_tests shell/kiln_shell_tests)
+tsan_suites=(platform/kiln_platform_tests platform_stress/kiln_platform_stress_tests browse/kiln_browse_tests
+             marks/kiln_marks_tests shell/kiln_shell_tests app/kiln_app_tests)
 cmake --build build-tsan -j"$(nproc)" --target "${tsan_suites[@]##*/}"
 for suite in "${tsan_suites[@]}"; do
-  TSAN_OPTIONS="halt_on_error=0 exitcode=0 suppressions=$PWD/tests/sanitizers/tsan.supp" QT_QPA_PLATFORM=offscreen \
+  TSAN_OPTIONS="halt_on_error=0 exitcode=0 die_after_fork=0 suppressions=$PWD/tests/sanitizers/tsan.supp" QT_QPA_PLATFORM=offscreen \
     "build-tsan/tests/$suite" 2>&1 | python3 tests/sanitizers/tsan_races.py
 done
