@@ -94,10 +94,10 @@ protected:
 TEST_F(Navigation, PrevAndNextWalkTheVisitedFolders) {
     EXPECT_FALSE(PrevOn());
     EXPECT_FALSE(NextOn());
-    Focus(QStringLiteral("K"));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("K")));
     EXPECT_FALSE(PrevOn()) << "the first visit fills the empty entry";
-    Focus(QStringLiteral("L"));
-    Focus(QStringLiteral("M"));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("L")));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("M")));
     EXPECT_TRUE(PrevOn());
     EXPECT_FALSE(NextOn());
 
@@ -117,7 +117,7 @@ TEST_F(Navigation, PrevAndNextWalkTheVisitedFolders) {
         << "Prev and Next add no entries";
 
     // A visit from L drops M.
-    Focus(QStringLiteral("N"));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("N")));
     EXPECT_FALSE(NextOn());
     EXPECT_EQ(History(), (QStringList{QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("N")}));
     w->tb_Prev->click();
@@ -126,7 +126,7 @@ TEST_F(Navigation, PrevAndNextWalkTheVisitedFolders) {
 }
 
 TEST_F(Navigation, UpAndDoubleClickAreVisits) {
-    Focus(QStringLiteral("K"));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("K")));
     CheckTree &files = w->FilesTree();
 
     // A double click on a file does nothing; on a folder it opens it.
@@ -153,7 +153,7 @@ TEST_F(Navigation, UpAndDoubleClickAreVisits) {
 }
 
 TEST_F(Navigation, EnterInTheFileListOpensTheFocusedFolder) {
-    Focus(QStringLiteral("K"));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("K")));
     CheckTree &files = w->FilesTree();
     files.SetFocused(files.FirstChild(nullptr));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -163,8 +163,8 @@ TEST_F(Navigation, EnterInTheFileListOpensTheFocusedFolder) {
 }
 
 TEST_F(Navigation, WindowKeysGoBackAndFindTheSearchBox) {
-    Focus(QStringLiteral("K"));
-    Focus(QStringLiteral("L"));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("K")));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("L")));
     // The built-in size, whatever the test screen: a window fitted to a
     // small screen puts the search box into the tool bar's overflow.
     w->resize(1430, 815);
@@ -187,13 +187,13 @@ TEST_F(Navigation, WindowKeysGoBackAndFindTheSearchBox) {
 }
 
 TEST_F(Navigation, EntriesOfReleasedFoldersAreFoundAgain) {
-    Focus(QStringLiteral("K"));
-    Focus(QStringLiteral("L"));
-    Focus(QStringLiteral("M"));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("K")));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("L")));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("M")));
     // More recently used folders than the release worker keeps: K, the
     // oldest, is released and L and M go with its children.
     for (int i = 0; i <= 30; ++i)
-        Focus(QStringLiteral("T%1").arg(i));
+        ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("T%1").arg(i)));
     ASSERT_TRUE(WaitFor([&] { return w->FolderTree().ChildCount(Node(QStringLiteral("K"))) == 0; }, 8000))
         << "K was released";
     EXPECT_EQ(w->NavigationHistory().Entries().size(), 34u) << "the history keeps every visit";
@@ -213,7 +213,7 @@ TEST_F(Navigation, EntriesOfReleasedFoldersAreFoundAgain) {
 }
 
 TEST_F(Navigation, FolderSizeAndStatisticsTab) {
-    Focus(QStringLiteral("X"));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("X")));
     EXPECT_EQ(w->lbl_sizeLabel->text(), QStringLiteral("2")) << "1536 bytes of children";
 
     w->pc_Information->setCurrentIndex(2);
