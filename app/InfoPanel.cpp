@@ -71,14 +71,7 @@ void InfoPanel::CommentBoxLeft() {
         ShowCommentPlaceholder(box);
 }
 
-void InfoPanel::TabChanged(int index) {
-    // The statistics tab is never shown: the tab that was active comes back.
-    if (index == 1) {
-        m_parts.ui->pc_Information->setCurrentIndex(m_lastTab);
-        return;
-    }
-    m_lastTab = index;
-}
+void InfoPanel::TabChanged(int index) { m_lastTab = index; }
 
 void InfoPanel::DeveloperLinkClicked(QObject *sender) {
     QLabel *link = m_parts.ui->lbl_DevelopInfo;

@@ -74,7 +74,8 @@ public:
     std::unique_ptr<ImageList> il_IconsImList;
 
 protected:
-    bool event(QEvent *e) override;
+    void customEvent(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -242,7 +243,18 @@ public:
     bool FlushRecoveryLog(QString *error = nullptr);
 
 private:
+    // The statistics tab: its worker shares the main connection.
+    void WireStatistics();
+    void PauseStatistics();
+    void StatisticsReportOpened();
+    void StatisticsReportClosing();
+    void StatisticsMarksChanged();
+    void StatisticsFolderFocused(const TDirectoryList *folder);
+    class QTimer *m_statisticsResume = nullptr;
+
     void MakeUserWork();
+    // Save, Export and the search follow the open report and its writability.
+    void UpdateReportCommands();
     std::unique_ptr<class UserWork> m_userWork;
     class QLabel *m_writeStatus = nullptr;
 };

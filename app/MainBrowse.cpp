@@ -83,6 +83,7 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
         filler = nullptr;
         RunJob(busy, started);
         ShowDeletedMark(m_currentItem);
+        StatisticsFolderFocused(record);
     });
     delete filler; // not started when the loader failed
     allowed = true;

@@ -37,6 +37,7 @@ bool TMainForm::CommitMainConnection() {
 }
 
 void TMainForm::CloseReport() {
+    StatisticsReportClosing();
     ForgetSearch();
     const bool committed = CommitMainConnection();
     m_userWork->Close(committed);
@@ -59,6 +60,7 @@ void TMainForm::CloseReport() {
         tb_Next->setEnabled(false);
         tb_Prev->setEnabled(false);
     });
+    UpdateReportCommands();
 }
 
 void TMainForm::SaveLayout() {

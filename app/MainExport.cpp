@@ -42,6 +42,7 @@ void TMainForm::tb_SaveButtonClick() {
 void TMainForm::tb_ExportBaseClick() {
     if (!m_session.Connection())
         return;
+    PauseStatistics();
     // The worker reads the report through its own connection: everything
     // marked so far must be in the file first.
     if (!RunGuarded([this] { SaveReport(m_session.Connection()); }))

@@ -1,4 +1,5 @@
 #include "app/MainFormUi.h"
+#include "app/StatisticsPanel.h"
 
 #include "app/uLang_Constants.h"
 #include "app/udImg.h"
@@ -227,11 +228,16 @@ void BuildInfoPanel(TMainFormUi &ui) {
     ui.pc_Information->setTabPosition(QTabWidget::South);
     BuildInformationTab(ui);
     ui.ts_Statistic = Make<QWidget>("ts_Statistic");
+    auto *statisticsLayout = new QVBoxLayout(ui.ts_Statistic);
+    statisticsLayout->setContentsMargins(0, 0, 0, 0);
+    ui.statisticsPanel = new StatisticsPanel(ui.ts_Statistic);
+    // It scrolls inside the tab; it never makes the information panel taller.
+    ui.statisticsPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    statisticsLayout->addWidget(ui.statisticsPanel);
     BuildAboutTab(ui);
     ui.pc_Information->addTab(ui.ts_Information, QString());
     ui.pc_Information->addTab(ui.ts_Statistic, QString());
     ui.pc_Information->addTab(ui.ts_About, QString());
-    ui.pc_Information->setTabEnabled(1, false);
     layout->addWidget(ui.pc_Information);
 }
 

@@ -17,6 +17,7 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class StatisticsPanel;
 
 // The owner-drawn first panel of the status bar: it shows the deleted mark.
 class DeletedMarkPanel : public QLabel {
@@ -72,6 +73,7 @@ struct TMainFormUi {
     QTabWidget *pc_Information = nullptr;
     QWidget *ts_Information = nullptr;
     QWidget *ts_Statistic = nullptr;
+    StatisticsPanel *statisticsPanel = nullptr; // fills ts_Statistic
     QWidget *ts_About = nullptr;
     QPlainTextEdit *mem_Comments = nullptr;
     QLabel *lbl_TxtSize = nullptr;

@@ -90,6 +90,7 @@ void TMainForm::WireNavigationAndMarks() {
     InstallEditKeys(edit_Search);
     MakeInfoPanel();
     MakeUserWork();
+    WireStatistics();
     connect(pc_Information, &QTabWidget::currentChanged, this,
             [this](int index) { Quietly([&] { pc_InformationChange(index); }); });
     // The whole label is the link: its presses never reach the label's own

@@ -90,9 +90,9 @@ InflateOutcome TMainForm::InflateBehindBusyWindow(const QString &path, const Inf
     // A busy window of its own: the shared one may be handed out already.
     TWaitForm busy(this, Lang::WaitInflate);
     TDeCompressThread worker(&busy, path, accept, this);
-    worker.start();
+    worker.Start();
     busy.ShowModal();
-    worker.wait();
+    worker.Join();
     const InflateOutcome outcome = worker.Outcome();
     if (outcome != InflateOutcome::Inflated)
         m_session.SetInflationFailed(true);
@@ -127,9 +127,15 @@ void TMainForm::LoadRootFolder() {
     }
 }
 
-TWaitForm *TMainForm::GetWaitForm(const QString &text) { return m_waitHost->GetWaitForm(text); }
+TWaitForm *TMainForm::GetWaitForm(const QString &text) {
+    // Every job uses the main connection or the trees; the figures wait.
+    PauseStatistics();
+    return m_waitHost->GetWaitForm(text);
+}
 
-bool TMainForm::event(QEvent *e) {
+// Messages only: Qt's own events (a queued call's among them) never reach
+// code of ours before their hand-over.
+void TMainForm::customEvent(QEvent *e) {
     const int message = static_cast<int>(e->type());
     switch (message) {
     case Msg::ReportPrepared:
@@ -150,32 +156,43 @@ bool TMainForm::event(QEvent *e) {
             }
             OpenMainConnection();
             LoadRootFolder();
+            UpdateReportCommands();
             if (failure)
                 ShowAppMessage(PreparationFailureText(*failure) + QLatin1Char('\r') + Lang::MsgPreparationReadOnly,
                                AppMsgKind::Error);
             else
                 m_userWork->OfferRecovery();
+            // After the recovery question: its replay writes on the connection.
+            StatisticsReportOpened();
         });
-        return true;
+        return;
     case Msg::InflateFailed:
         m_session.SetInflationFailed(true);
-        return true;
+        return;
     case Msg::TickedResult:
         m_search->ResultTicked();
-        return true;
+        return;
     case Msg::UntickedResult:
         m_search->ResultUnticked();
-        return true;
+        return;
     case Msg::NoMoreResults:
         m_search->NoMoreResults();
-        return true;
+        return;
     case Msg::GiveBusyWindow:
     case Msg::ShowBusyWindow: {
         RunGuarded([&] { m_waitHost->HandleReleaseMessage(e, Lang::WaitRelease); });
-        return true;
+        return;
     }
     default:
         break;
     }
-    return QMainWindow::event(e);
+    QMainWindow::customEvent(e);
+}
+
+void TMainForm::changeEvent(QEvent *e) {
+    QMainWindow::changeEvent(e);
+    // A window that only reads shows what another one may have saved
+    // meanwhile; its own marks cannot change otherwise.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && ReportReadOnly() && m_session.Shown())
+        RunGuarded([this] { RefreshShownMarks(); });
 }

@@ -102,6 +102,7 @@ void TMainForm::StartUp(const QString &reportArgument) {
         }
     });
     delete worker; // never started
+    UpdateReportCommands();
     if (busy)
         busy->RequestClose();
 }

@@ -5,22 +5,27 @@
 #include "app/UserWork.h"
 #include "app/uLang_Constants.h"
 #include "marks/uRecoveryLog.h"
+#include "platform/ReportAccess.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolButton>
 
 void TMainForm::MakeUserWork() {
     UserWork::Window window;
-    window.refreshMarks = [this] { RefreshShownMarks(); };
+    window.refreshMarks = [this] {
+        RefreshShownMarks();
+        StatisticsMarksChanged();
+    };
     window.writeStatus = [this](const QString &text) {
         WriteStatusLabel()->setText(text);
         WriteStatusLabel()->setToolTip(text);
     };
     window.readOnlyChanged = [this](bool readOnly) {
         mem_Comments->setReadOnly(readOnly);
-        tb_SaveButton->setEnabled(!readOnly);
+        UpdateReportCommands();
     };
     m_userWork = std::make_unique<UserWork>(std::move(window));
 }
@@ -39,7 +44,13 @@ QString TMainForm::ReadOnlyText() const { return m_userWork->ReadOnlyText(); }
 bool TMainForm::MarkingAllowed() const { return m_session.Connection() != nullptr && m_userWork->Writable(); }
 
 bool TMainForm::StoreUserOperation(const MarkOperation &op, QList<qint64> *changed, const QString &notStored) {
-    return m_session.Connection() && m_userWork->Store(op, changed, notStored);
+    if (!m_session.Connection())
+        return false;
+    PauseStatistics();
+    const bool stored = m_userWork->Store(op, changed, notStored);
+    if (stored)
+        StatisticsMarksChanged();
+    return stored;
 }
 
 bool TMainForm::ApplyUserMark(CheckState state, qint64 id, QList<qint64> &changed) {
@@ -51,12 +62,32 @@ bool TMainForm::WriteUserComment(const QString &text, qint64 id) {
 }
 
 void TMainForm::AfterWorkerMarks(const QList<qint64> &applied, CheckState state, const QString &error) {
+    PauseStatistics();
     m_userWork->AfterWorker(applied, state, error);
+    StatisticsMarksChanged();
 }
 
 bool TMainForm::SaveUserWork(QString *message, QString *reason) {
-    return !m_session.Connection() || m_userWork->Save(message, reason);
+    if (!m_session.Connection())
+        return true;
+    PauseStatistics();
+    return m_userWork->Save(message, reason);
 }
 
 QList<MarkOperation> TMainForm::UnsavedOperations() const { return m_userWork->Unsaved(); }
 bool TMainForm::FlushRecoveryLog(QString *error) { return m_userWork->FlushLog(error); }
+
+void TMainForm::UpdateReportCommands() {
+    // Commands that need an open report are off without one; Save is off
+    // while nothing can be written, and the export, which is written beside
+    // the report, while its folder or disk cannot be written.
+    const bool shown = m_session.Shown();
+    const WriteBlock block = shown ? ReportWriteBlock(m_session.Path()) : WriteBlock::None;
+    const bool folderWritable = block == WriteBlock::None || block == WriteBlock::ReadOnlyFile;
+    tb_SaveButton->setEnabled(shown && !m_userWork->ReadOnly());
+    tb_ExportBase->setEnabled(shown && folderWritable);
+    tb_ExportBase->setToolTip(shown && !folderWritable ? Lang::ExportNeedsWritableFolder : Lang::HintExportBase);
+    for (QWidget *w : {static_cast<QWidget *>(tb_FastSearch), static_cast<QWidget *>(tb_FullSearch),
+                       static_cast<QWidget *>(edit_Search)})
+        w->setEnabled(shown);
+}

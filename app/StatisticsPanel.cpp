@@ -179,6 +179,13 @@ void StatisticsPanel::CancelForWrite() {
     TakeBackInFlight();
 }
 
+void StatisticsPanel::Resume() {
+    if (m_db && (m_reportWanted || m_folderWanted))
+        Settle(kSettleMs);
+}
+
+bool StatisticsPanel::Computing() const { return m_runner.Running() || m_settle.isActive(); }
+
 void StatisticsPanel::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_reportWanted || m_folderWanted)

@@ -35,6 +35,11 @@ public:
     // use the connection); what it did not deliver is computed again at the
     // next MarksChanged or FolderFocused.
     void CancelForWrite();
+    // After a cancel for the user's input: what was stopped is computed once
+    // the window has been quiet for a moment.
+    void Resume();
+    // A computation is under way (the connection may be busy with it).
+    bool Computing() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

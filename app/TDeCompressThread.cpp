@@ -8,6 +8,7 @@ TDeCompressThread::TDeCompressThread(TWaitForm *busy, const QString &path, Infla
     : m_busy(busy), m_path(path), m_accept(std::move(accept)), m_mainWindow(mainWindow) {}
 
 void TDeCompressThread::run() {
+    m_lifetime.Begin();
     try {
         m_outcome = InflateReportInPlace(m_path, m_accept);
     } catch (...) {
@@ -19,4 +20,5 @@ void TDeCompressThread::run() {
         PostMessage(m_mainWindow, Msg::InflateFailed);
     if (m_busy)
         PostMessage(m_busy, Msg::CloseRequest);
+    m_lifetime.End();
 }

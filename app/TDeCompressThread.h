@@ -1,6 +1,7 @@
 #pragma once
 // The inflation worker: inflates a compressed report in place behind a busy
 // window of its own.
+#include "platform/ThreadHandover.h"
 #include "report/ReportFile.h"
 
 #include <QThread>
@@ -13,7 +14,9 @@ public:
     // the outcome afterwards.
     TDeCompressThread(TWaitForm *busy, const QString &path, InflatedCheck accept, QObject *mainWindow);
 
-    InflateOutcome Outcome() const { return m_outcome; }
+    InflateOutcome Outcome() const { return m_outcome; } // after Join()
+    void Start() { m_lifetime.Start(*this); }
+    void Join() { m_lifetime.Join(*this); }
 
 protected:
     void run() override;
@@ -24,4 +27,5 @@ private:
     InflatedCheck m_accept;
     QObject *m_mainWindow;
     InflateOutcome m_outcome = InflateOutcome::CannotOpen;
+    ThreadLifetime m_lifetime;
 };

@@ -5,6 +5,7 @@
 
 #include "app/Main.h"
 #include "app/NavigationHistory.h"
+#include "app/StatisticsPanel.h"
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTreeView.h"
 
@@ -216,12 +217,33 @@ TEST_F(Navigation, FolderSizeAndStatisticsTab) {
     ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("X")));
     EXPECT_EQ(w->lbl_sizeLabel->text(), QStringLiteral("2")) << "1536 bytes of children";
 
-    w->pc_Information->setCurrentIndex(2);
+    // The statistics tab follows the marks the user makes and the folder in focus.
+    w->resize(1430, 815);
+    w->show();
     w->pc_Information->setCurrentIndex(1);
-    EXPECT_EQ(w->pc_Information->currentIndex(), 2);
-    w->pc_Information->setCurrentIndex(0);
-    w->pc_Information->setCurrentIndex(1);
-    EXPECT_EQ(w->pc_Information->currentIndex(), 0);
+    ASSERT_EQ(w->pc_Information->currentIndex(), 1);
+    auto text = [&](const char *name) {
+        const QLabel *label = w->statisticsPanel->findChild<QLabel *>(QLatin1String(name));
+        return label ? label->text() : QStringLiteral("?");
+    };
+    ASSERT_TRUE(WaitFor([&] { return text("lb_ReportFiles") == QStringLiteral("0"); }, 10000))
+        << text("lb_ReportFiles").toStdString();
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("K")));
+    ASSERT_NO_FATAL_FAILURE(Focus(QStringLiteral("L")));
+    CheckTree &files = w->FilesTree();
+    CheckNode *lText = nullptr;
+    for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
+        if (RecordOfNode(files, n)->name == QStringLiteral("l.txt"))
+            lText = n;
+    ASSERT_NE(lText, nullptr);
+    QTest::mouseClick(w->tv_FilesTree->viewport(), Qt::LeftButton, {},
+                      w->tv_FilesTree->CheckBoxRect(lText).center());
+    ASSERT_EQ(files.GetCheckState(lText), CheckState::Ticked);
+    EXPECT_TRUE(WaitFor([&] { return text("lb_ReportFiles") == QStringLiteral("1"); }, 10000))
+        << text("lb_ReportFiles").toStdString();
+    EXPECT_TRUE(WaitFor([&] { return text("lb_FolderFiles") == QStringLiteral("1"); }, 10000))
+        << text("lb_FolderFiles").toStdString();
+    EXPECT_EQ(text("lb_FolderTitle"), QStringLiteral("Содержимое папки «L»"));
 }
 
 // The history itself: entries that cannot be reached are skipped and

@@ -44,7 +44,7 @@ void ExpectSetUp(TMainForm &w) {
     EXPECT_EQ(w.pc_Information->tabText(0), QStringLiteral("Информация"));
     EXPECT_EQ(w.pc_Information->tabText(1), QStringLiteral("Статистика"));
     EXPECT_EQ(w.pc_Information->tabText(2), QStringLiteral("О программе"));
-    EXPECT_FALSE(w.pc_Information->isTabEnabled(1));
+    EXPECT_TRUE(w.pc_Information->isTabEnabled(1)) << "the statistics tab";
     EXPECT_EQ(w.pc_Information->currentWidget(), w.ts_Information);
     EXPECT_EQ(w.mem_Comments->toPlainText(), QStringLiteral("Ваши коментарии к файлу"));
     EXPECT_EQ(w.lbl_ProdInfo->text(), QStringLiteral("Kiln Viewer"));
