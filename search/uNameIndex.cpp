@@ -39,20 +39,6 @@ bool HasPlainRowid(sqlite3 *db) {
     return st && sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int(st.get(), 0) == 0;
 }
 
-// One code point at s, s moved past it: read exactly as kiln_like reads
-// names and patterns, malformed sequences included, so that the index and
-// the final test see the same characters.
-inline char32_t ReadUtf8(const unsigned char *&s, const unsigned char *end) {
-    const unsigned lead = *s++;
-    if (lead < 0xC0)
-        return lead;
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-    char32_t cp = lead & (0x3Fu >> extra);
-    while (extra-- > 0 && s < end && (*s & 0xC0) == 0x80)
-        cp = (cp << 6) | (*s++ & 0x3Fu);
-    return cp;
-}
-
 void AppendUtf8(QByteArray &out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

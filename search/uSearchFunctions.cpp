@@ -9,14 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-constexpr char32_t kEscape = U'\\';
-
-// One code point at s, s moved past it. A malformed sequence reads as
-// whatever its bits give; pattern and name go through the same reader, so
-// such bytes still match themselves.
-inline char32_t ReadUtf8(const unsigned char *&s, const unsigned char *end) {
+// A malformed sequence reads as whatever its bits give; pattern and name go
+// through the same reader, so such bytes still match themselves.
+char32_t ReadUtf8(const unsigned char *&s, const unsigned char *end) {
     const unsigned lead = *s++;
     if (lead < 0xC0)
         return lead;
@@ -26,6 +21,10 @@ inline char32_t ReadUtf8(const unsigned char *&s, const unsigned char *end) {
         cp = (cp << 6) | (*s++ & 0x3Fu);
     return cp;
 }
+
+namespace {
+
+constexpr char32_t kEscape = U'\\';
 
 struct Token {
     enum Kind : std::uint8_t { Literal, One, Any };

@@ -25,6 +25,10 @@ bool EnsureSearchFunctions(sqlite3 *db);
 // The simple case folding of one code point.
 char32_t FoldCase(char32_t c);
 
+// One code point at s, s moved past it, read as kiln_like reads names and
+// patterns (the name index reads them the same way).
+char32_t ReadUtf8(const unsigned char *&s, const unsigned char *end);
+
 // kiln_like on UTF-8 texts (not NUL-terminated).
 bool NameLike(const char *pattern, qsizetype patternBytes, const char *name, qsizetype nameBytes);
 
