@@ -33,5 +33,7 @@ void OpenExportFolder(const QString &folder) {
         FolderHook()(folder);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // Without a file manager nothing would happen: the user gets the path.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        ShowMessageDialog(Lang::MsgNoFileManager.arg(folder), mtInformation, mbOK, 0);
 }

@@ -110,6 +110,8 @@ inline const QString ReadOnlyRecoveryWaits =
     QStringLiteral(" Несохраненные отметки прошлого сеанса ждут, когда отчет можно будет записывать.");
 inline const QString ExportNeedsWritableFolder =
     QStringLiteral("Экспорт записывается рядом с отчетом, а эта папка защищена от записи.");
+inline const QString MsgNoFileManager =
+    QStringLiteral("Не удалось открыть папку: нет программы для просмотра папок.\rЭкспорт лежит в папке:\r%1");
 inline const QString SavedAt = QStringLiteral("Отметки сохранены в %1.");
 inline const QString LogNotWritten = QStringLiteral("Журнал восстановления не записан: ");
 
