@@ -126,7 +126,8 @@ int TMainForm::tv_FilesTreeGetImageIndex(CheckNode *node, int column) {
 }
 
 void TMainForm::tv_FilesTreeHeaderClick(int column, Qt::MouseButton button) {
-    m_sort.HeaderClick(column, button, m_filesTree, tv_FilesTree);
+    m_sort.HeaderClick(column, button, m_filesTree,
+                       [this](int c, const QColor &color) { tv_FilesTree->SetColumnColor(c, color); });
 }
 
 void TMainForm::tv_FolderTreeAfterItemPaint(CheckTreeView *view, QPainter &painter, const QRect &itemRect,

@@ -34,6 +34,10 @@ QLabel *TMainForm::WriteStatusLabel() {
     if (!m_writeStatus) {
         m_writeStatus = new QLabel(sb_InfoStatusBar);
         m_writeStatus->setObjectName(QStringLiteral("sb_WriteStatus"));
+        // A long note is cut at the window's edge (its tool tip holds all of
+        // it); it never makes the window wider.
+        m_writeStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_writeStatus->setMinimumWidth(1);
         sb_InfoStatusBar->addPermanentWidget(m_writeStatus);
     }
     return m_writeStatus;

@@ -61,7 +61,9 @@ QString UserWork::ReadOnlyText() const {
     if (!m_readOnly)
         return {};
     QString text = Lang::ReadOnlyStatus + m_readOnlyReason;
-    if (ReadRecoveryLog(RecoveryLogPath(RecoveryFolder(), m_path)).ops.size() > 0)
+    // While another window has the report, the log is that window's work.
+    if (m_readOnlyReason != Lang::ReadOnlyElsewhere &&
+        ReadRecoveryLog(RecoveryLogPath(RecoveryFolder(), m_path)).ops.size() > 0)
         text += Lang::ReadOnlyRecoveryWaits;
     return text;
 }

@@ -2,28 +2,27 @@
 
 #include "browse/uExtraFunctions.h"
 #include "platform/CheckTree.h"
-#include "platform/CheckTreeView.h"
 
-bool TFileListSort::HeaderClick(int column, Qt::MouseButton button, CheckTree &fileList, CheckTreeView *view) {
+bool TFileListSort::HeaderClick(int column, Qt::MouseButton button, CheckTree &fileList, const ColumnPainter &paint) {
     if (button != Qt::LeftButton || column < 0)
         return false;
-    if (m_column >= 0 && view)
-        view->SetColumnColor(m_column, QColor());
+    if (m_column >= 0 && paint)
+        paint(m_column, QColor());
     if (m_column != column) {
         m_column = column;
         m_ascending = true;
     } else {
         m_ascending = !m_ascending;
     }
-    if (view)
-        view->SetColumnColor(m_column, QColor::fromRgb(kSortColumnColor));
+    if (paint)
+        paint(m_column, QColor::fromRgb(kSortColumnColor));
     SortFileList(fileList, m_column, m_ascending);
     return true;
 }
 
-void TFileListSort::Reset(CheckTreeView *view) {
-    if (m_column >= 0 && view)
-        view->SetColumnColor(m_column, QColor());
+void TFileListSort::Reset(const ColumnPainter &paint) {
+    if (m_column >= 0 && paint)
+        paint(m_column, QColor());
     m_column = -1;
     m_ascending = true;
 }

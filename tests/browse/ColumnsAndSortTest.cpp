@@ -82,22 +82,22 @@ TEST(FileListSort, HeaderClicksFlipTheDirectionAndSortsAreStable) {
     list.Add(File("mid", 4096));
     TFileListSort sort;
 
-    EXPECT_FALSE(sort.HeaderClick(1, Qt::RightButton, list.tree, nullptr));
+    EXPECT_FALSE(sort.HeaderClick(1, Qt::RightButton, list.tree, {}));
     EXPECT_EQ(sort.SortColumn(), -1);
 
-    EXPECT_TRUE(sort.HeaderClick(1, Qt::LeftButton, list.tree, nullptr));
+    EXPECT_TRUE(sort.HeaderClick(1, Qt::LeftButton, list.tree, {}));
     EXPECT_TRUE(sort.Ascending());
     EXPECT_EQ(list.Names(), (QStringList{"Zero-a", "zero-b", "one", "mid", "big"}));
-    sort.HeaderClick(1, Qt::LeftButton, list.tree, nullptr);
+    sort.HeaderClick(1, Qt::LeftButton, list.tree, {});
     EXPECT_FALSE(sort.Ascending());
     EXPECT_EQ(list.Names(), (QStringList{"big", "mid", "one", "Zero-a", "zero-b"}));
 
-    sort.HeaderClick(0, Qt::LeftButton, list.tree, nullptr);
+    sort.HeaderClick(0, Qt::LeftButton, list.tree, {});
     EXPECT_EQ(sort.SortColumn(), 0);
     EXPECT_TRUE(sort.Ascending());
     EXPECT_EQ(list.Names(), (QStringList{"big", "mid", "one", "Zero-a", "zero-b"}));
     // Names equal after folding keep their order in both directions.
-    sort.HeaderClick(0, Qt::LeftButton, list.tree, nullptr);
+    sort.HeaderClick(0, Qt::LeftButton, list.tree, {});
     EXPECT_EQ(list.Names(), (QStringList{"zero-b", "Zero-a", "one", "mid", "big"}));
 }
 
@@ -199,15 +199,16 @@ TEST(FileListSort, TheSortColumnIsPaintedLightGreyAndGivesTheColourBack) {
     view.SetTree(&list.tree);
     view.SetColumns(FileListCaptions(), {100, 60, 80, 80, 80, 80});
     TFileListSort sort;
-    sort.HeaderClick(1, Qt::LeftButton, list.tree, &view);
+    const ColumnPainter paint = [&view](int column, const QColor &color) { view.SetColumnColor(column, color); };
+    sort.HeaderClick(1, Qt::LeftButton, list.tree, paint);
     EXPECT_EQ(view.ColumnColor(1), QColor(0xF7, 0xF7, 0xF7));
-    sort.HeaderClick(1, Qt::LeftButton, list.tree, &view);
+    sort.HeaderClick(1, Qt::LeftButton, list.tree, paint);
     EXPECT_EQ(view.ColumnColor(1), QColor(0xF7, 0xF7, 0xF7));
-    sort.HeaderClick(0, Qt::LeftButton, list.tree, &view);
+    sort.HeaderClick(0, Qt::LeftButton, list.tree, paint);
     EXPECT_FALSE(view.ColumnColor(1).isValid());
     EXPECT_EQ(view.ColumnColor(0), QColor(0xF7, 0xF7, 0xF7));
     EXPECT_EQ(list.Names(), (QStringList{"a", "b"}));
-    sort.Reset(&view);
+    sort.Reset(paint);
     EXPECT_FALSE(view.ColumnColor(0).isValid());
     EXPECT_EQ(sort.SortColumn(), -1);
     view.SetTree(nullptr);

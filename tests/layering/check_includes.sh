@@ -23,9 +23,7 @@ known=()
 # platform use the tree model and the busy window only through the job
 # protocol, and name the widget in these files alone.
 widgets="platform/CheckTreeView.h platform/ufWaitForm.h"
-widget_known=(
-  "browse/uFileListSort.cpp:platform/CheckTreeView.h"
-)
+widget_known=()
 
 failed=0
 for layer in "${!allowed[@]}"; do
@@ -40,7 +38,7 @@ for layer in "${!allowed[@]}"; do
     for k in "${known[@]+"${known[@]}"}"; do [ "$file:$header" = "$k" ] && ok=1; done
     if [ $ok -eq 1 ] && [ "$layer" != platform ] && [[ " $widgets " == *" $header "* ]]; then
       ok=0
-      for k in "${widget_known[@]}"; do [ "$file:$header" = "$k" ] && ok=1; done
+      for k in "${widget_known[@]+"${widget_known[@]}"}"; do [ "$file:$header" = "$k" ] && ok=1; done
     fi
     if [ $ok -eq 0 ]; then
       echo "upward or widget include: $file includes $header" >&2
