@@ -88,7 +88,12 @@ void TMainForm::UpdateReportCommands() {
     const bool shown = m_session.Shown();
     const WriteBlock block = shown ? ReportWriteBlock(m_session.Path()) : WriteBlock::None;
     const bool folderWritable = block == WriteBlock::None || block == WriteBlock::ReadOnlyFile;
-    tb_SaveButton->setEnabled(shown && !m_userWork->ReadOnly());
+    const bool readOnly = m_userWork->ReadOnly();
+    tb_SaveButton->setEnabled(shown && !readOnly);
+    tb_SaveButton->setToolTip(shown && readOnly ? ReadOnlyText() : Lang::HintSaveButton);
+    tb_Up->setEnabled(shown);
+    // Nothing typed without a report could be stored.
+    mem_Comments->setReadOnly(!shown || readOnly);
     tb_ExportBase->setEnabled(shown && folderWritable);
     tb_ExportBase->setToolTip(shown && !folderWritable ? Lang::ExportNeedsWritableFolder : Lang::HintExportBase);
     for (QWidget *w : {static_cast<QWidget *>(tb_FastSearch), static_cast<QWidget *>(tb_FullSearch),

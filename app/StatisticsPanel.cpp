@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QScrollArea>
 #include <QStringList>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,15 +70,16 @@ StatisticsPanel::StatisticsPanel(QWidget *parent) : QWidget(parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
+    // Side by side: the information panel is wide and low.
+    auto *row = new QHBoxLayout(content);
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
     m_report = MakeSection(QStringLiteral("Report"), kWholeReport);
     m_folder = MakeSection(QStringLiteral("Folder"), QString());
-    column->addWidget(m_report.box);
-    column->addWidget(m_folder.box);
-    column->addStretch(1);
+    row->addWidget(m_report.box, 0, Qt::AlignTop);
+    row->addWidget(m_folder.box, 0, Qt::AlignTop);
+    row->addStretch(1);
     m_folder.box->hide();
 
     m_settle.setSingleShot(true);
