@@ -6,6 +6,7 @@
 #include "platform/MainThread.h"
 
 #include <QAbstractButton>
+#include <QScopeGuard>
 
 Navigator::Navigator(Parts parts) : m_parts(std::move(parts)) {}
 
@@ -116,25 +117,25 @@ void Navigator::Focus(CheckNode *node) {
 
 void Navigator::Prev() {
     Sync();
-    GoTo(m_history.Back([&](const TNavigationHistory::Entry &e) { return Reveal(e.id) != nullptr; }));
+    CheckNode *found = nullptr;
+    m_history.Back([&](const TNavigationHistory::Entry &e) { return (found = Reveal(e.id)) != nullptr; });
+    GoTo(found);
 }
 
 void Navigator::Next() {
     Sync();
-    GoTo(m_history.Forward([&](const TNavigationHistory::Entry &e) { return Reveal(e.id) != nullptr; }));
+    CheckNode *found = nullptr;
+    m_history.Forward([&](const TNavigationHistory::Entry &e) { return (found = Reveal(e.id)) != nullptr; });
+    GoTo(found);
 }
 
-void Navigator::GoTo(const TNavigationHistory::Entry *entry) {
-    // The entry was reachable a moment ago; reaching it again finds the
-    // nodes its loading made.
-    if (CheckNode *node = entry ? Reveal(entry->id) : nullptr) {
+void Navigator::GoTo(CheckNode *node) {
+    // The node the history step reached; nothing runs between that and here.
+    if (node) {
         OpenAbove(node);
         // The focus change this causes is not a new visit.
         m_arriving = node;
-        struct Arrived {
-            CheckNode *&arriving;
-            ~Arrived() { arriving = nullptr; }
-        } arrived{m_arriving};
+        const auto arrived = qScopeGuard([this] { m_arriving = nullptr; });
         Focus(node);
     }
     UpdateButtons();

@@ -49,7 +49,8 @@ public:
 private:
     // The history belongs to the report opened last.
     void Sync();
-    void GoTo(const TNavigationHistory::Entry *entry);
+    // Focuses the node a history step reached (null: none), not as a visit.
+    void GoTo(CheckNode *node);
     // True when node is still in the tree after loadChildren(node) ran.
     bool Load(CheckNode *node);
 
