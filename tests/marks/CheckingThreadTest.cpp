@@ -1,6 +1,7 @@
 // The select-all worker: every result is stored in list order on the worker,
 // a failure ends the job there and is handed back, and the busy window
 // always hears the end.
+#include "support/CoreApp.h"
 #include "MarksFixture.h"
 
 #include "marks/uMarkPropagation.h"
@@ -10,15 +11,6 @@
 #include <QCoreApplication>
 
 namespace {
-
-QCoreApplication &App() {
-    static int argc = 1;
-    static char name[] = "kiln_marks_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv); // lives as long as the test program
-    return *QCoreApplication::instance();
-}
 
 class CloseCounter : public QObject {
 public:
@@ -38,7 +30,7 @@ class CheckingThreadTest : public MarksTest {
 protected:
     void SetUp() override {
         MarksTest::SetUp();
-        App();
+        CoreApp();
         AddFolder(1, -1);
         for (qint64 id : {11, 12, 13})
             AddFile(id, 1);

@@ -2,6 +2,7 @@
 // user's model of marks decides what is ticked, the rows of the report give
 // sizes, names and deleted flags. Damaged reports and stopping are checked
 // on small tables made with SQL.
+#include "support/CoreApp.h"
 #include "MarksFixture.h"
 #include "support/MarkModel.h"
 
@@ -24,14 +25,6 @@ namespace {
 
 using Result = StatisticsOutcome::Result;
 
-QCoreApplication &App() {
-    static int argc = 1;
-    static char name[] = "kiln_marks_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv); // lives as long as the test program
-    return *QCoreApplication::instance();
-}
 
 bool HasVisibleText(const QString &text) {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0x20; });
@@ -343,7 +336,7 @@ TEST_F(StatisticsTest, InterruptGivesCancelledAndLeavesTheConnectionUsable) {
 class StatisticsRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        CoreApp();
         FreeCheckHelper();
         ASSERT_TRUE(r.Make(20000, 7));
         TInt64List changed;
