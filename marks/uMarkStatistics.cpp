@@ -6,10 +6,14 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -72,6 +76,10 @@ constexpr char kPassedOnSql[] =
 constexpr char kReportItemsSql[] = KILN_STATS_REPORT_WALK KILN_STATS_ITEMS("");
 constexpr char kFolderItemsSql[] = KILN_STATS_FOLDER_WALK KILN_STATS_ITEMS("s.ID_PARENT IN (SELECT id FROM walk) AND ");
 
+// The marks rows for the walk in C++ below, first row of an item first.
+constexpr char kMarksSql[] = "SELECT c.fileID, c.checked IS 1, c.checkForFolder IS 1, " KILN_STATS_COMMENTED
+                             " FROM check_and_comment_map c ORDER BY c.rowid;";
+
 #undef KILN_STATS_PASSES
 #undef KILN_STATS_REPORT_WALK
 #undef KILN_STATS_FOLDER_WALK
@@ -107,67 +115,93 @@ StatisticsOutcome Failure(sqlite3 *db, int rc) {
 }
 
 // Type totals keyed by the extension's bytes with A-Z folded; other letters
-// are folded once per distinct key at the end.
-using RawTypes = std::unordered_map<std::string, TypeTotal>;
-
-void AddFile(RawTypes &types, const unsigned char *name, int bytes, qint64 size) {
-    std::string key;
-    if (name && bytes > 0) {
-        const void *dot = memrchr(name, '.', static_cast<size_t>(bytes));
-        if (dot) {
-            const auto *from = static_cast<const unsigned char *>(dot) + 1;
-            key.assign(reinterpret_cast<const char *>(from), static_cast<size_t>(name + bytes - from));
-            for (char &ch : key)
-                if (ch >= 'A' && ch <= 'Z')
-                    ch = static_cast<char>(ch - 'A' + 'a');
+// are folded once per distinct key at the end. A key is interned once, so a
+// file kept for later holds only its key's number.
+class TypeTally {
+public:
+    int Key(const unsigned char *name, int bytes) {
+        std::string_view key;
+        if (name && bytes > 0) {
+            const void *dot = memrchr(name, '.', static_cast<size_t>(bytes));
+            if (dot) {
+                const auto *from = static_cast<const unsigned char *>(dot) + 1;
+                key = std::string_view(reinterpret_cast<const char *>(from), static_cast<size_t>(name + bytes - from));
+            }
         }
+        m_folded.assign(key);
+        for (char &ch : m_folded)
+            if (ch >= 'A' && ch <= 'Z')
+                ch = static_cast<char>(ch - 'A' + 'a');
+        const auto [at, added] = m_keys.try_emplace(m_folded, static_cast<int>(m_totals.size()));
+        if (added)
+            m_totals.push_back({QString(), 0, 0});
+        return at->second;
     }
-    TypeTotal &total = types[key];
-    ++total.files;
-    total.bytes = AddSaturated(total.bytes, size);
+    void Add(int key, qint64 size) {
+        TypeTotal &total = m_totals[static_cast<size_t>(key)];
+        ++total.files;
+        total.bytes = AddSaturated(total.bytes, size);
+    }
+    QList<TypeTotal> Largest() const {
+        QHash<QString, TypeTotal> folded;
+        for (const auto &[key, index] : m_keys) {
+            const TypeTotal &total = m_totals[static_cast<size_t>(index)];
+            if (total.files == 0)
+                continue;
+            const QString extension = FromDbText(key.data(), static_cast<int>(key.size())).toLower();
+            TypeTotal &into = folded[extension];
+            into.extension = extension;
+            into.files = AddSaturated(into.files, total.files);
+            into.bytes = AddSaturated(into.bytes, total.bytes);
+        }
+        QList<TypeTotal> all = folded.values();
+        std::sort(all.begin(), all.end(), [](const TypeTotal &a, const TypeTotal &b) {
+            if (a.bytes != b.bytes)
+                return a.bytes > b.bytes;
+            if (a.files != b.files)
+                return a.files > b.files;
+            return a.extension < b.extension;
+        });
+        if (all.size() > kLargestTypeCount)
+            all.resize(kLargestTypeCount);
+        return all;
+    }
+
+private:
+    std::unordered_map<std::string, int> m_keys;
+    std::vector<TypeTotal> m_totals;
+    std::string m_folded;
+};
+
+// What the top passes on, 0 or 1, into passes; the statement's code.
+int PassedOnByTop(sqlite3 *db, qint64 topId, int &passes) {
+    int rc = SQLITE_OK;
+    passes = 0;
+    SqliteStatement passedOn = Prepare(db, kPassedOnSql, &rc);
+    if (!passedOn)
+        return rc;
+    sqlite3_bind_int64(passedOn.get(), 1, topId);
+    rc = sqlite3_step(passedOn.get());
+    if (rc == SQLITE_ROW) {
+        passes = sqlite3_column_int(passedOn.get(), 0) == 1 ? 1 : 0;
+        rc = SQLITE_DONE;
+    }
+    return rc;
 }
 
-QList<TypeTotal> LargestTypes(const RawTypes &raw) {
-    QHash<QString, TypeTotal> folded;
-    for (const auto &[key, total] : raw) {
-        const QString extension = FromDbText(key.data(), static_cast<int>(key.size())).toLower();
-        TypeTotal &into = folded[extension];
-        into.extension = extension;
-        into.files = AddSaturated(into.files, total.files);
-        into.bytes = AddSaturated(into.bytes, total.bytes);
-    }
-    QList<TypeTotal> all = folded.values();
-    std::sort(all.begin(), all.end(), [](const TypeTotal &a, const TypeTotal &b) {
-        if (a.bytes != b.bytes)
-            return a.bytes > b.bytes;
-        if (a.files != b.files)
-            return a.files > b.files;
-        return a.extension < b.extension;
-    });
-    if (all.size() > kLargestTypeCount)
-        all.resize(kLargestTypeCount);
-    return all;
+StatisticsOutcome NoReport() {
+    StatisticsOutcome outcome;
+    outcome.error = QStringLiteral("no report is open");
+    return outcome;
 }
 
 StatisticsOutcome Count(sqlite3 *db, qint64 topId, const char *itemsSql) {
-    if (!db) {
-        StatisticsOutcome outcome;
-        outcome.error = QStringLiteral("no report is open");
-        return outcome;
-    }
-    int rc = SQLITE_OK;
+    if (!db)
+        return NoReport();
     int passes = 0;
-    {
-        SqliteStatement passedOn = Prepare(db, kPassedOnSql, &rc);
-        if (!passedOn)
-            return Failure(db, rc);
-        sqlite3_bind_int64(passedOn.get(), 1, topId);
-        rc = sqlite3_step(passedOn.get());
-        if (rc == SQLITE_ROW)
-            passes = sqlite3_column_int(passedOn.get(), 0) == 1 ? 1 : 0;
-        else if (rc != SQLITE_DONE)
-            return Failure(db, rc);
-    }
+    int rc = PassedOnByTop(db, topId, passes);
+    if (rc != SQLITE_DONE)
+        return Failure(db, rc);
 
     SqliteStatement items = Prepare(db, itemsSql, &rc);
     if (!items)
@@ -177,7 +211,7 @@ StatisticsOutcome Count(sqlite3 *db, qint64 topId, const char *itemsSql) {
 
     StatisticsOutcome outcome;
     MarkStatistics &f = outcome.figures;
-    RawTypes types;
+    TypeTally types;
     sqlite3_stmt *st = items.get();
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (sqlite3_column_int(st, Commented) != 0)
@@ -194,17 +228,385 @@ StatisticsOutcome Count(sqlite3 *db, qint64 topId, const char *itemsSql) {
         ++f.tickedFiles;
         f.tickedBytes = AddSaturated(f.tickedBytes, size);
         const unsigned char *name = sqlite3_column_text(st, Name);
-        AddFile(types, name, sqlite3_column_bytes(st, Name), size);
+        types.Add(types.Key(name, sqlite3_column_bytes(st, Name)), size);
     }
     if (rc != SQLITE_DONE)
         return Failure(db, rc);
-    f.largestTypes = LargestTypes(types);
+    f.largestTypes = types.Largest();
     outcome.result = StatisticsOutcome::Result::Done;
+    return outcome;
+}
+
+// The whole report in one pass over the tree table, walked in C++: the
+// statements above follow the parent index or probe the marks table once per
+// row, which costs seconds on a million rows. Rows usually come parents
+// first, so an item is counted as soon as it is read; one whose parent is not
+// reached yet waits (24 bytes) until the end. What the pass cannot decide the
+// way the statements do (an id that is no integer, a folder reached a second
+// time with the other mark after items below it were counted) ends it, and
+// the statements answer instead.
+constexpr char kTreeSql[] = "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_SIZE, F_NAME FROM struct_drive_table;";
+enum TreeColumn { TreeId, TreeParent, TreeFolder, TreeDeleted, TreeSize, TreeName };
+
+// Values by id, open addressing, kept beside their ids: the walk looks up a
+// parent for nearly every row, and rows of one folder seldom follow each
+// other, so each lookup should touch one cache line.
+template <typename Value>
+class IdMap {
+public:
+    // Null when id has no value. Good until the next Add.
+    Value *Find(qint64 id) {
+        if (m_used == 0)
+            return nullptr;
+        for (size_t at = Home(id);; at = (at + 1) & m_mask) {
+            Slot &slot = m_slots[at];
+            if (!slot.used)
+                return nullptr;
+            if (slot.id == id)
+                return &slot.value;
+        }
+    }
+    // The value of id, a new one when it had none (then added is true).
+    Value &Add(qint64 id, bool *added = nullptr) {
+        if ((m_used + 1) * 2 > m_slots.size())
+            Grow();
+        for (size_t at = Home(id);; at = (at + 1) & m_mask) {
+            Slot &slot = m_slots[at];
+            if (!slot.used) {
+                slot.id = id;
+                slot.used = true;
+                ++m_used;
+                if (added)
+                    *added = true;
+                return slot.value;
+            }
+            if (slot.id == id) {
+                if (added)
+                    *added = false;
+                return slot.value;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        qint64 id = 0;
+        Value value{};
+        bool used = false;
+    };
+    size_t Home(qint64 id) const {
+        return static_cast<size_t>((static_cast<quint64>(id) * 0x9E3779B97F4A7C15ull) >> m_shift) & m_mask;
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(m_slots);
+        const size_t size = old.empty() ? 1024 : old.size() * 2;
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+        m_shift = 64 - std::countr_zero(size);
+        m_used = 0;
+        for (const Slot &slot : old)
+            if (slot.used)
+                Add(slot.id) = slot.value;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    int m_shift = 64;
+    size_t m_used = 0;
+};
+
+struct RowMark {
+    bool checked = false;
+    bool passes = false; // checkForFolder 1: items below without a row are ticked
+    bool commented = false;
+};
+
+// The marks a folder passes on to items without a row: 0 (bit 1), 1 (bit 2),
+// or both when parent links lead to it twice.
+enum : quint8 { PassesNothing = 1, PassesTick = 2 };
+
+// What is known of a folder: the marks it passes on, and whether an item
+// below was counted with them.
+enum : quint8 { Counted = 4 };
+constexpr quint8 kPassed = PassesNothing | PassesTick;
+
+// One byte per folder: in a plain array for the ids most reports use (0 up
+// to 16M, so 16 MB at most; about 1 MB for a million rows numbered from 1),
+// in a hash map for others.
+class FolderStates {
+public:
+    quint8 Get(qint64 id) {
+        if (Dense(id))
+            return static_cast<size_t>(id) < m_dense.size() ? m_dense[static_cast<size_t>(id)] : 0;
+        const quint8 *state = m_sparse.Find(id);
+        return state ? *state : 0;
+    }
+    // Good until the next At.
+    quint8 &At(qint64 id) {
+        if (!Dense(id))
+            return m_sparse.Add(id);
+        const auto at = static_cast<size_t>(id);
+        if (at >= m_dense.size())
+            m_dense.resize(std::max<size_t>(at + 1, m_dense.size() * 2), 0);
+        return m_dense[at];
+    }
+
+private:
+    static constexpr qint64 kDenseIds = qint64(1) << 24;
+    static bool Dense(qint64 id) { return id >= 0 && id < kDenseIds; }
+    std::vector<quint8> m_dense;
+    IdMap<quint8> m_sparse;
+};
+
+// An item read before its parent was reached.
+struct WaitingItem {
+    qint64 parent = 0;
+    qint64 size = 0;
+    qint32 type = -1;
+    quint8 flags = 0;
+};
+enum : quint8 { HasRow = 1, RowChecked = 2, RowCommented = 4, CountsAsFolder = 8, IsDeletedItem = 16 };
+
+// The stored value itself equals 1, whatever the column's type: how the
+// statements tell a folder to walk into.
+bool StoredOne(sqlite3_stmt *st, int column) {
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(st, column) == 1;
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, column) == 1.0;
+    default:
+        return false;
+    }
+}
+
+enum class Pass { Done, Failed, Undecided };
+
+class TreeWalk {
+public:
+    TreeWalk(qint64 top, bool passes, const std::atomic<bool> *stop) : m_top(top), m_stop(stop) {
+        m_folders.At(top) = passes ? PassesTick : PassesNothing;
+    }
+
+    Pass ReadMarks(sqlite3 *db, int &rc) {
+        SqliteStatement marks = Prepare(db, kMarksSql, &rc);
+        if (!marks)
+            return Pass::Failed;
+        sqlite3_stmt *st = marks.get();
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const int type = sqlite3_column_type(st, 0);
+            if (type == SQLITE_NULL)
+                continue; // names no item
+            if (type != SQLITE_INTEGER)
+                return Pass::Undecided;
+            bool added = false;
+            RowMark &mark = m_marks.Add(sqlite3_column_int64(st, 0), &added);
+            if (added) // of several rows of one item the first counts
+                mark = {sqlite3_column_int(st, 1) == 1, sqlite3_column_int(st, 2) == 1, sqlite3_column_int(st, 3) == 1};
+        }
+        return rc == SQLITE_DONE ? Pass::Done : Pass::Failed;
+    }
+
+    Pass ReadTree(sqlite3 *db, int &rc) {
+        SqliteStatement tree = Prepare(db, kTreeSql, &rc);
+        if (!tree)
+            return Pass::Failed;
+        sqlite3_stmt *st = tree.get();
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const int idType = sqlite3_column_type(st, TreeId);
+            const int parentType = sqlite3_column_type(st, TreeParent);
+            if ((idType != SQLITE_INTEGER && idType != SQLITE_NULL) ||
+                (parentType != SQLITE_INTEGER && parentType != SQLITE_NULL))
+                return Pass::Undecided;
+            if (parentType == SQLITE_NULL)
+                continue; // matches no folder
+            const bool hasId = idType == SQLITE_INTEGER;
+            const qint64 id = hasId ? sqlite3_column_int64(st, TreeId) : 0;
+            if (hasId && id == m_top)
+                continue; // the top is outside its own scope and is not reached again
+            const qint64 parent = sqlite3_column_int64(st, TreeParent);
+            const quint8 state = m_folders.Get(parent);
+            const quint8 bits = state & kPassed;
+            const RowMark *mark = hasId ? MarkOf(id) : nullptr;
+            const bool walkedInto = hasId && StoredOne(st, TreeFolder);
+            if (bits == 0) {
+                Keep(st, parent, mark);
+                if (walkedInto)
+                    WaitingBelow(parent).push_back(id);
+                continue;
+            }
+            if (!(state & Counted))
+                m_folders.At(parent) |= Counted;
+            Count(st, bits, mark);
+            if (walkedInto && !Reach(id, PassedOn(mark, bits)))
+                return Pass::Undecided;
+        }
+        return rc == SQLITE_DONE ? Pass::Done : Pass::Failed;
+    }
+
+    // Counts the items that waited; false when stopped on the way.
+    bool Finish(MarkStatistics &figures) {
+        for (size_t i = 0; i < m_waiting.size(); ++i) {
+            if (i % 4096 == 0 && m_stop && m_stop->load(std::memory_order_relaxed))
+                return false;
+            const WaitingItem &item = m_waiting[i];
+            const quint8 bits = m_folders.Get(item.parent) & kPassed;
+            if (bits == 0)
+                continue; // out of reach: an orphan or a ring of its own
+            const bool hasRow = item.flags & HasRow;
+            if (!hasRow && !(bits & PassesTick))
+                continue;
+            if (hasRow)
+                m_figures.comments += (item.flags & RowCommented) ? 1 : 0;
+            if (hasRow && !(item.flags & RowChecked))
+                continue;
+            Ticked(item.flags & CountsAsFolder, item.flags & IsDeletedItem, item.size, item.type);
+        }
+        m_figures.largestTypes = m_types.Largest();
+        figures = m_figures;
+        return true;
+    }
+
+private:
+    const RowMark *MarkOf(qint64 id) { return m_marks.Find(id); }
+
+    // The folders read below id before id was reached.
+    std::vector<qint64> &WaitingBelow(qint64 id) {
+        bool added = false;
+        qint32 &list = m_waitingLists.Add(id, &added);
+        if (added) {
+            list = static_cast<qint32>(m_waitingBelow.size());
+            m_waitingBelow.emplace_back();
+        }
+        return m_waitingBelow[static_cast<size_t>(list)];
+    }
+
+    static quint8 PassedOn(const RowMark *mark, quint8 bits) {
+        if (!mark)
+            return bits;
+        return mark->passes ? PassesTick : PassesNothing;
+    }
+
+    void Ticked(bool folder, bool deleted, qint64 size, int type) {
+        if (deleted)
+            ++m_figures.tickedDeleted;
+        if (folder) {
+            ++m_figures.tickedFolders;
+            return;
+        }
+        ++m_figures.tickedFiles;
+        m_figures.tickedBytes = AddSaturated(m_figures.tickedBytes, size);
+        m_types.Add(type, size);
+    }
+
+    // An item below a reached folder: with a row it shows the row's mark and
+    // its comment; without one, what the folder passes on.
+    void Count(sqlite3_stmt *st, quint8 bits, const RowMark *mark) {
+        if (mark) {
+            if (mark->commented)
+                ++m_figures.comments;
+            if (!mark->checked)
+                return;
+        } else if (!(bits & PassesTick)) {
+            return;
+        }
+        const bool folder = sqlite3_column_int(st, TreeFolder) == 1;
+        const bool deleted = sqlite3_column_int(st, TreeDeleted) == 1;
+        if (folder) {
+            Ticked(true, deleted, 0, -1);
+            return;
+        }
+        const qint64 size = std::max<qint64>(0, sqlite3_column_int64(st, TreeSize));
+        const unsigned char *name = sqlite3_column_text(st, TreeName);
+        Ticked(false, deleted, size, m_types.Key(name, sqlite3_column_bytes(st, TreeName)));
+    }
+
+    // Keeps what the item will need once its parent's marks are known.
+    void Keep(sqlite3_stmt *st, qint64 parent, const RowMark *mark) {
+        WaitingItem item;
+        item.parent = parent;
+        if (mark) {
+            if (!mark->checked && !mark->commented)
+                return; // never counted
+            item.flags = HasRow | (mark->checked ? RowChecked : 0) | (mark->commented ? RowCommented : 0);
+        }
+        if (!mark || mark->checked) {
+            if (sqlite3_column_int(st, TreeFolder) == 1)
+                item.flags |= CountsAsFolder;
+            if (sqlite3_column_int(st, TreeDeleted) == 1)
+                item.flags |= IsDeletedItem;
+            if (!(item.flags & CountsAsFolder)) {
+                item.size = std::max<qint64>(0, sqlite3_column_int64(st, TreeSize));
+                const unsigned char *name = sqlite3_column_text(st, TreeName);
+                item.type = m_types.Key(name, sqlite3_column_bytes(st, TreeName));
+            }
+        }
+        m_waiting.push_back(item);
+    }
+
+    // The folder is reached with bits, and so is every folder that waited
+    // below it. False when a folder whose items were already counted would
+    // pass on a mark it did not pass on then.
+    bool Reach(qint64 id, quint8 bits) {
+        m_reaching.assign(1, {id, bits});
+        while (!m_reaching.empty()) {
+            const auto [at, reached] = m_reaching.back();
+            m_reaching.pop_back();
+            quint8 &state = m_folders.At(at);
+            const quint8 added = reached & ~state & kPassed;
+            if (added == 0)
+                continue;
+            if (state & Counted)
+                return false;
+            state |= added;
+            if (const qint32 *list = m_waitingLists.Find(at))
+                for (qint64 below : m_waitingBelow[static_cast<size_t>(*list)])
+                    m_reaching.emplace_back(below, PassedOn(MarkOf(below), added));
+        }
+        return true;
+    }
+
+    const qint64 m_top;
+    const std::atomic<bool> *m_stop;
+    IdMap<RowMark> m_marks;
+    FolderStates m_folders;
+    IdMap<qint32> m_waitingLists; // into m_waitingBelow
+    std::vector<std::vector<qint64>> m_waitingBelow;
+    std::vector<std::pair<qint64, quint8>> m_reaching;
+    std::vector<WaitingItem> m_waiting;
+    TypeTally m_types;
+    MarkStatistics m_figures;
+};
+
+StatisticsOutcome WalkReport(sqlite3 *db, qint64 topId, const std::atomic<bool> *stop) {
+    if (!db)
+        return NoReport();
+    int passes = 0;
+    int rc = PassedOnByTop(db, topId, passes);
+    if (rc != SQLITE_DONE)
+        return Failure(db, rc);
+    TreeWalk walk(topId, passes == 1, stop);
+    for (auto read : {&TreeWalk::ReadMarks, &TreeWalk::ReadTree}) {
+        switch ((walk.*read)(db, rc)) {
+        case Pass::Done:
+            break;
+        case Pass::Failed:
+            return Failure(db, rc);
+        case Pass::Undecided:
+            return Count(db, topId, kReportItemsSql);
+        }
+    }
+    StatisticsOutcome outcome;
+    outcome.result = walk.Finish(outcome.figures) ? StatisticsOutcome::Result::Done : StatisticsOutcome::Result::Cancelled;
+    if (outcome.result == StatisticsOutcome::Result::Cancelled)
+        outcome.figures = {};
     return outcome;
 }
 
 } // namespace
 
-StatisticsOutcome ReportStatistics(sqlite3 *db, qint64 rootId) { return Count(db, rootId, kReportItemsSql); }
+StatisticsOutcome ReportStatistics(sqlite3 *db, qint64 rootId, const std::atomic<bool> *stop) {
+    return WalkReport(db, rootId, stop);
+}
 
 StatisticsOutcome FolderStatistics(sqlite3 *db, qint64 folderId) { return Count(db, folderId, kFolderItemsSql); }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+
 struct sqlite3;
 
 // Ticked files of one type: the extension after the name's last dot in lower
@@ -36,13 +38,15 @@ struct StatisticsOutcome {
     QString error;          // the engine's message when Failed
 };
 
-// Everything below the report's root (the root itself is no item).
-StatisticsOutcome ReportStatistics(sqlite3 *db, qint64 rootId = -1);
+// Everything below the report's root (the root itself is no item). Reads the
+// marks table and the tree table once each; stop, when given, is also looked
+// at between the statements' steps.
+StatisticsOutcome ReportStatistics(sqlite3 *db, qint64 rootId = -1, const std::atomic<bool> *stop = nullptr);
 // Everything below the folder, the folder itself not counted.
 StatisticsOutcome FolderStatistics(sqlite3 *db, qint64 folderId);
 
-// Both read with two statements, every value bound, and never write. A
-// statement interrupted on the connection (sqlite3_interrupt or a progress
-// handler that says stop) gives Cancelled and leaves nothing open. Parent
+// Neither writes, and every value is bound. A statement interrupted on the
+// connection (sqlite3_interrupt or a progress handler that says stop) gives
+// Cancelled and leaves nothing open. Parent
 // links that form a cycle are followed once; sums that would overflow stop
 // at the largest value.

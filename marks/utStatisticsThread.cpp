@@ -31,7 +31,7 @@ protected:
         sqlite3_progress_handler(m_db, kStepsBetweenLooks, &StatisticsThread::LookAtStop, this);
         try {
             if (m_request.report && !m_stop.load())
-                Hand(ReportPart, 0, ReportStatistics(m_db, m_request.rootId));
+                Hand(ReportPart, 0, ReportStatistics(m_db, m_request.rootId, &m_stop));
             if (m_request.folderId && !m_stop.load())
                 Hand(FolderPart, *m_request.folderId, FolderStatistics(m_db, *m_request.folderId));
         } catch (...) {
