@@ -66,6 +66,7 @@ public:
     CheckTree &FilesTree() { return m_filesTree; }
     ImageList *IconsImList() const { return il_IconsImList.get(); }
     int ResultPageLimit() const;
+    bool SearchUsedNameIndex() const; // the last search's matches came from the name index
     bool InflationFailed() const { return m_session.InflationFailed(); }
     int SortColumn() const { return m_sort.SortColumn(); }
     bool SortAscending() const { return m_sort.Ascending(); }
@@ -257,4 +258,5 @@ private:
     void UpdateReportCommands();
     std::unique_ptr<class UserWork> m_userWork;
     class QLabel *m_writeStatus = nullptr;
+    class QLabel *m_indexStatus = nullptr; // how far the name index is
 };

@@ -1,6 +1,7 @@
 // Closing the report and shutting down.
 #include "app/AppDialogs.h"
 #include "app/Main.h"
+#include "app/SearchController.h"
 #include "app/TLoadThread.h"
 #include "app/uLang_Constants.h"
 #include "marks/uRecoveryLog.h"
@@ -39,6 +40,8 @@ bool TMainForm::CommitMainConnection() {
 void TMainForm::CloseReport() {
     StatisticsReportClosing();
     ForgetSearch();
+    if (m_search)
+        m_search->ReportClosing();
     const bool committed = CommitMainConnection();
     m_userWork->Close(committed);
     TreeUpdateBlock folderBlock(m_folderTree);

@@ -164,6 +164,7 @@ void TMainForm::customEvent(QEvent *e) {
                 m_userWork->OfferRecovery();
             // After the recovery question: its replay writes on the connection.
             StatisticsReportOpened();
+            m_search->ReportOpened(m_session.Path());
         });
         return;
     case Msg::InflateFailed:

@@ -4,8 +4,11 @@
 #include "app/Main.h"
 #include "app/SearchController.h"
 #include "platform/ufWaitForm.h"
+#include "search/uSearchLang.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -29,6 +32,16 @@ void TMainForm::WireSearch() {
     parts.folderPath = [this](qint64 id) { return ItemFolderPath(id); };
     parts.goToResult = [this](qint64 id, bool intoFolder) { GoToSearchResult(id, intoFolder); };
     parts.showFolderContents = [this](CheckNode *folder) { ShowFolderContents(folder); };
+    parts.indexStatus = [this](const QString &text) {
+        if (!m_indexStatus) {
+            m_indexStatus = new QLabel(sb_InfoStatusBar);
+            m_indexStatus->setObjectName(QStringLiteral("sb_IndexStatus"));
+            m_indexStatus->setToolTip(SearchLang::IndexBuildingHint);
+            sb_InfoStatusBar->addPermanentWidget(m_indexStatus);
+        }
+        m_indexStatus->setText(text);
+        m_indexStatus->setVisible(!text.isEmpty());
+    };
     m_search = std::make_unique<SearchController>(std::move(parts));
 
     connect(tb_FastSearch, &QToolButton::clicked, this, [this] { RunGuarded([this] { tb_FastSearchClick(); }); });
@@ -53,3 +66,4 @@ sqlite3_stmt *TMainForm::PendingSearchStatement() const { return m_search ? m_se
 bool TMainForm::SearchMode() const { return m_search->Active(); }
 void TMainForm::SetSearchModeFlag(bool on) { m_search->SetActive(on); }
 int TMainForm::ResultPageLimit() const { return m_search->PageLimit(); }
+bool TMainForm::SearchUsedNameIndex() const { return m_search->UsedIndex(); }

@@ -2,6 +2,7 @@
 
 #include "app/AppDialogs.h"
 #include "app/MainFormUi.h"
+#include "app/uLang_Constants.h"
 #include "platform/CheckTreeGuards.h"
 #include "platform/CheckTreeView.h"
 #include "platform/MainThread.h"
@@ -9,6 +10,7 @@
 #include "platform/ufWaitForm.h"
 #include "search/uSearchLang.h"
 #include "search/uSearchMessages.h"
+#include "search/uNameIndex.h"
 #include "search/uSearchQuery.h"
 #include "search/ufSearchForm.h"
 
@@ -162,36 +164,106 @@ void SearchController::Forget() {
 
 void SearchController::NoMoreResults() { m_parts.ui->mi_MoreResults->setEnabled(false); }
 
+void SearchController::ReportOpened(const QString &reportPath) {
+    AssertMainThread();
+    ReportClosing();
+    sqlite3 *db = m_parts.connection();
+    if (reportPath.isEmpty() || !db)
+        return;
+    m_reportPath = reportPath;
+    const QString indexPath = NameIndexPathFor(reportPath);
+    m_index = TNameIndex::Open(db, indexPath);
+    if (m_index)
+        return;
+    // The build's news arrive on the window's thread, and only for the
+    // build that is still wanted.
+    const quint64 generation = m_indexGeneration;
+    TNameIndexThread::Receivers receivers;
+    receivers.owner = m_parts.window;
+    receivers.progress = [this, generation](qint64 done, qint64 total) {
+        if (generation == m_indexGeneration)
+            IndexProgress(done, total);
+    };
+    receivers.finished = [this, generation](TNameIndexBuild result) {
+        if (generation != m_indexGeneration)
+            return;
+        m_indexBuilt = result == TNameIndexBuild::Built;
+        ShowIndexState({});
+    };
+    m_indexBuild = std::make_unique<TNameIndexThread>(reportPath, indexPath, std::move(receivers));
+    ShowIndexState(SearchLang::IndexBuilding.arg(0));
+    m_indexBuild->Start(QThread::LowPriority);
+}
+
+void SearchController::ReportClosing() {
+    AssertMainThread();
+    ++m_indexGeneration;
+    m_indexBuild.reset(); // stops the build and waits for it
+    m_index.reset();
+    m_indexBuilt = false;
+    m_reportPath.clear();
+    ShowIndexState({});
+}
+
+void SearchController::OpenBuiltIndex() {
+    // Only here, before a search's job: a job's worker may be using the
+    // connection whenever the busy window's loop delivers the build's end.
+    if (!m_indexBuilt || m_index || !m_parts.connection())
+        return;
+    m_indexBuilt = false;
+    m_indexBuild.reset();
+    m_index = TNameIndex::Open(m_parts.connection(), NameIndexPathFor(m_reportPath));
+}
+
+void SearchController::ShowIndexState(const QString &state) {
+    if (m_parts.indexStatus)
+        m_parts.indexStatus(state);
+}
+
+void SearchController::IndexProgress(qint64 done, qint64 total) {
+    const qint64 percent = total > 0 ? std::min<qint64>(done * 100 / total, 100) : 100;
+    ShowIndexState(SearchLang::IndexBuilding.arg(percent));
+}
+
 void SearchController::FastSearch() {
     AssertMainThread();
     const TMainFormUi &ui = *m_parts.ui;
     m_active = true;
-    const TSearchQuery query = BuildFastSearchQuery(ui.edit_Search->text());
+    OpenBuiltIndex();
     {
         TreeUpdateBlock block(*m_parts.files);
         m_parts.files->Clear();
     }
     ClearPage();
     m_session.statement.reset();
-    m_session.statement = PrepareSearch(m_parts.connection(), query);
-    const qint64 found = CountSearchRows(m_session.statement.get());
-    ui.lbl_FoundedCount->setText(QString::number(found));
     ui.lbl_ShownCount->setText(QStringLiteral("0"));
-    ui.lbl_FoundedCount->adjustSize();
-    ui.lbl_ShownCount->adjustSize();
-
+    // The count and the first page come from one statement, on the worker.
+    TSearchStart start;
+    start.query = [text = ui.edit_Search->text(), index = m_index.get(), &start](sqlite3 *db) {
+        return BuildCountedFastSearchQuery(db, text, index, &start.usedIndex);
+    };
     TreeUpdateBlock block(*m_parts.files);
     DetachedCheckHandlers detached(*m_parts.files);
-    MoreResults();
+    LoadPage(&start);
 }
 
-void SearchController::MoreResults() {
+void SearchController::MoreResults() { LoadPage(nullptr); }
+
+void SearchController::LoadPage(TSearchStart *start) {
     AssertMainThread();
     const TMainFormUi &ui = *m_parts.ui;
     CheckTree &files = *m_parts.files;
+    TPageOutcome outcome;
     {
         TreeUpdateBlock block(files);
         TWaitForm *busy = m_parts.busyWindow(SearchLang::WaitSearch);
+        m_cancel = false;
+        // Esc stops the search; the window itself refuses to close while a job shows it.
+        Watch escape(busy, [this](QEvent *e) {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
+                m_cancel = true;
+            return false;
+        });
         RunGuarded([&] {
             {
                 TreeUpdateBlock clearing(files);
@@ -208,8 +280,24 @@ void SearchController::MoreResults() {
             CheckNode *selectAll = AddNode(files, nullptr, page.selectAll.get());
             ui.mi_MoreResults->setEnabled(true);
 
-            RunJob(busy, new TThread_ContinueSearch(db, m_session.statement.get(), &files, selectAll, m_pageLimit,
-                                                    busy, m_parts.window, &page));
+            TThread_ContinueSearch::Job job;
+            job.db = db;
+            job.statement = m_session.statement.get();
+            job.start = start;
+            job.fileList = &files;
+            job.selectAllNode = selectAll;
+            job.limit = m_pageLimit;
+            job.page = &page;
+            job.outcome = &outcome;
+            job.cancel = &m_cancel;
+            RunJob(busy, new TThread_ContinueSearch(job, busy, m_parts.window));
+            if (start) {
+                m_usedIndex = start->usedIndex;
+                m_session.statement = std::move(start->statement);
+                const qint64 found = start->total >= 0 ? start->total : std::max<qint64>(outcome.total, 0);
+                ui.lbl_FoundedCount->setText(QString::number(found));
+                ui.lbl_FoundedCount->adjustSize();
+            }
 
             files.SetExpanded(selectAll, true);
             // Adding an unticked result leaves the tracked state alone, so a
@@ -221,6 +309,10 @@ void SearchController::MoreResults() {
         });
         busy->RequestClose();
     }
+    // A stopped statement would begin again at its first row: no page follows it.
+    m_interrupted = outcome.interrupted;
+    if (outcome.interrupted)
+        NoMoreResults();
     ui.gb_MoreResults->setVisible(true);
     ui.btn_MoreResults->setEnabled(ui.mi_MoreResults->isEnabled());
     ui.lbl_ShownCount->setText(ShownRangeText(ui.lbl_ShownCount->text(), files.TotalCount()));
@@ -250,16 +342,16 @@ void SearchController::FullSearch() {
     ui.lbl_ShownCount->setText(QStringLiteral("0"));
     m_active = true;
     m_session.statement.reset();
-    m_session.statement = PrepareSearch(m_parts.connection(), form->Query());
-    const qint64 found = CountSearchRows(m_session.statement.get());
-    ui.lbl_FoundedCount->setText(QString::number(found));
-    ui.lbl_FoundedCount->adjustSize();
     m_pageLimit = form->SearchLimit();
-    if (found == 0)
+    TSearchStart start;
+    start.query = [query = form->Query()](sqlite3 *) { return query; };
+    start.countFirst = true;
+    {
+        TreeUpdateBlock block(*m_parts.files);
+        LoadPage(&start);
+    }
+    if (start.total == 0 && !m_interrupted)
         ShowSearchMessage(SearchLang::NotFound, mtInformation);
-
-    TreeUpdateBlock block(*m_parts.files);
-    MoreResults();
 }
 
 void SearchController::GoToFolder() {
@@ -283,6 +375,11 @@ void SearchController::ShowOutcome() {
     if (m_active && ListShowsPage()) {
         CheckNode *selectAll = m_parts.files->FirstChild(nullptr);
         empty = selectAll && !m_parts.files->FirstChild(selectAll);
+    }
+    const QString text = m_interrupted ? SearchLang::Interrupted : Lang::NothingFound;
+    if (ui.lbl_NothingFound->text() != text) {
+        ui.lbl_NothingFound->setText(text);
+        ui.lbl_NothingFound->adjustSize();
     }
     if (ui.lbl_NothingFound->isVisible() != empty)
         ui.lbl_NothingFound->setVisible(empty);

@@ -8,12 +8,17 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class CheckTree;
 class QWidget;
 class TDirectoryList;
+class TNameIndex;
+class TNameIndexThread;
 class TSearchForm;
+struct TSearchStart;
 class TWaitForm;
 struct CheckNode;
 struct TMainFormUi;
@@ -39,6 +44,8 @@ public:
         std::function<QString(qint64)> folderPath;
         std::function<void(qint64, bool)> goToResult;
         std::function<void(CheckNode *)> showFolderContents;
+        // How far the name index is; empty when there is nothing to tell.
+        std::function<void(const QString &)> indexStatus;
     };
     SearchController(Parts parts);
     ~SearchController();
@@ -46,6 +53,13 @@ public:
     void FastSearch();
     void FullSearch();
     void MoreResults();
+    // The report's name index: opened when it is there and current, built in
+    // the background otherwise; searches use it once it is ready. Closing
+    // the report stops a build and lets the index go.
+    void ReportOpened(const QString &reportPath);
+    void ReportClosing();
+    // The last search's matches came from the name index.
+    bool UsedIndex() const { return m_usedIndex; }
     void GoToFolder();
     // Finalizes the pending statement and frees the page on show (clearing
     // the file list when it shows the page).
@@ -69,6 +83,12 @@ public:
 
 private:
     void Wire();
+    // Loads the next page behind the busy window; with start, the search
+    // begins on the worker first. Esc in the busy window stops it.
+    void LoadPage(TSearchStart *start);
+    void OpenBuiltIndex();
+    void IndexProgress(qint64 done, qint64 total);
+    void ShowIndexState(const QString &state);
     void ClearPage();
     // The result under a point of the file list, or in focus; null for none.
     const TDirectoryList *ResultAt(const QPoint &pos) const;
@@ -80,5 +100,14 @@ private:
     bool m_active = false;
     bool m_ticked = false;
     bool m_unticked = false;
+    bool m_interrupted = false; // the last page was stopped by Esc
+    bool m_usedIndex = false;
     int m_pageLimit = 1000;
+    std::atomic_bool m_cancel{false};
+
+    QString m_reportPath;
+    std::unique_ptr<TNameIndex> m_index;
+    std::unique_ptr<TNameIndexThread> m_indexBuild;
+    bool m_indexBuilt = false; // opened at the next search: a job may hold the connection now
+    quint64 m_indexGeneration = 0;
 };

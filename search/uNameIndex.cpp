@@ -11,12 +11,16 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <limits>
+
 #include <sqlite3.h>
 
 namespace {
 
 constexpr int kSampleRows = 64;
 constexpr int kRowsBetweenChecks = 1024;
+constexpr int kReportBusyMs = 10000;
 
 constexpr char kCreateIndexSql[] =
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB);"
@@ -187,6 +191,28 @@ TNameIndexBuild Failed(QString *error, const QString &why, sqlite3 *db = nullptr
 
 bool Exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// How many ids lie from first to last: the ids of a damaged report may
+// span all 64 bits, so the figure stops at 2^62.
+qint64 Span(qint64 first, qint64 last) {
+    if (last < first)
+        return 0;
+    const long double span = static_cast<long double>(last) - static_cast<long double>(first) + 1;
+    return span >= 0x1p62L ? (qint64(1) << 62) : static_cast<qint64>(span);
+}
+
+// A read transaction on the report, ended on every path.
+struct ReadTransaction {
+    explicit ReadTransaction(sqlite3 *db) : db(db), began(Exec(db, "BEGIN TRANSACTION;")) {}
+    ~ReadTransaction() { End(); }
+    void End() {
+        if (began)
+            Exec(db, "COMMIT;");
+        began = false;
+    }
+    sqlite3 *db;
+    bool began;
+};
+
 } // namespace
 
 QString NameIndexFolder() {
@@ -226,7 +252,9 @@ QByteArray ReportFingerprint(sqlite3 *db) {
 }
 
 TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPath, const std::atomic_bool &cancel,
-                               const std::function<void(qint64, qint64)> &progress, QString *error) {
+                               const std::function<void(qint64, qint64)> &progress, QString *error,
+                               int rowsPerRead) {
+    rowsPerRead = std::max(rowsPerRead, 1);
     const QFileInfo target(indexPath);
     if (!QDir().mkpath(target.absolutePath()))
         return Failed(error, QStringLiteral("Cannot create ") + target.absolutePath());
@@ -236,15 +264,18 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
     SqliteConnection report = OpenReadOnlyConnection(reportPath, &rc);
     if (rc != SQLITE_OK)
         return Failed(error, QStringLiteral("Cannot open ") + reportPath, report.get());
-    // One read transaction: the names and the fingerprint come from one state.
-    if (!Exec(report.get(), "BEGIN TRANSACTION;"))
-        return Failed(error, QStringLiteral("Cannot read ") + reportPath, report.get());
-    const QByteArray fingerprint = ReportFingerprint(report.get());
+    // A viewer saving into the report holds it for a moment only.
+    sqlite3_busy_timeout(report.get(), kReportBusyMs);
+    QByteArray fingerprint;
     qint64 first = 0, last = 0;
-    if (fingerprint.isEmpty() ||
-        !ReadInt(report.get(), "SELECT ifnull(min(rowid), 0) FROM struct_drive_table;", first) ||
-        !ReadInt(report.get(), "SELECT ifnull(max(rowid), 0) FROM struct_drive_table;", last))
-        return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
+    {
+        ReadTransaction reading(report.get());
+        fingerprint = ReportFingerprint(report.get());
+        if (!reading.began || fingerprint.isEmpty() ||
+            !ReadInt(report.get(), "SELECT ifnull(min(rowid), 0) FROM struct_drive_table;", first) ||
+            !ReadInt(report.get(), "SELECT ifnull(max(rowid), 0) FROM struct_drive_table;", last))
+            return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
+    }
 
     WorkFile work;
     {
@@ -264,44 +295,71 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
             !Exec(idx, "BEGIN TRANSACTION;") || !Exec(idx, kCreateIndexSql))
             return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
 
-        SqliteStatement select = Prepare(report.get(), "SELECT rowid, F_NAME FROM struct_drive_table;");
+        // A slice of rows per read transaction: the lock on the report is
+        // never held for long.
+        SqliteStatement select = Prepare(report.get(), "SELECT rowid, F_NAME FROM struct_drive_table "
+                                                       "WHERE rowid >= ? ORDER BY rowid LIMIT ?;");
         SqliteStatement insert = Prepare(idx, "INSERT INTO names (rowid, name) VALUES (?, ?);");
         SqliteStatement keep = Prepare(idx, "INSERT INTO names_text (id, name) VALUES (?, ?);");
         if (!select || !insert || !keep)
             return Failed(error, QStringLiteral("Cannot index ") + reportPath, select ? idx : report.get());
         QByteArray folded;
-        qint64 done = 0;
-        const qint64 total = last >= first ? last - first + 1 : 0;
-        while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-            if (++done % kRowsBetweenChecks == 0) {
-                if (cancel.load(std::memory_order_relaxed))
+        const qint64 total = Span(first, last);
+        // The next slice begins at the row after the last one read.
+        qint64 next = first;
+        for (bool more = last >= first; more;) {
+            if (cancel.load(std::memory_order_relaxed))
+                return TNameIndexBuild::Cancelled;
+            ReadTransaction reading(report.get());
+            if (!reading.began)
+                return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
+            sqlite3_reset(select.get());
+            sqlite3_bind_int64(select.get(), 1, next);
+            sqlite3_bind_int64(select.get(), 2, rowsPerRead);
+            int rows = 0;
+            sqlite3_int64 rowid = next;
+            while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+                rowid = sqlite3_column_int64(select.get(), 0);
+                if (++rows % kRowsBetweenChecks == 0 && cancel.load(std::memory_order_relaxed))
                     return TNameIndexBuild::Cancelled;
-                if (progress)
-                    progress(std::min(done, total), total);
+                // A NULL name matches no pattern.
+                const auto *name = sqlite3_column_text(select.get(), 1);
+                if (!name)
+                    continue;
+                const int bytes = sqlite3_column_bytes(select.get(), 1);
+                FoldName(name, bytes, folded);
+                sqlite3_reset(insert.get());
+                sqlite3_bind_int64(insert.get(), 1, rowid);
+                sqlite3_bind_text(insert.get(), 2, folded.constData(), static_cast<int>(folded.size()),
+                                  SQLITE_STATIC);
+                sqlite3_reset(keep.get());
+                sqlite3_bind_int64(keep.get(), 1, rowid);
+                sqlite3_bind_text(keep.get(), 2, reinterpret_cast<const char *>(name), bytes, SQLITE_STATIC);
+                if (sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_step(keep.get()) != SQLITE_DONE)
+                    return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
             }
-            // A NULL name matches no pattern.
-            const auto *name = sqlite3_column_text(select.get(), 1);
-            if (!name)
-                continue;
-            const int bytes = sqlite3_column_bytes(select.get(), 1);
-            const sqlite3_int64 rowid = sqlite3_column_int64(select.get(), 0);
-            FoldName(name, bytes, folded);
-            sqlite3_reset(insert.get());
-            sqlite3_bind_int64(insert.get(), 1, rowid);
-            sqlite3_bind_text(insert.get(), 2, folded.constData(), static_cast<int>(folded.size()), SQLITE_STATIC);
-            sqlite3_reset(keep.get());
-            sqlite3_bind_int64(keep.get(), 1, rowid);
-            sqlite3_bind_text(keep.get(), 2, reinterpret_cast<const char *>(name), bytes, SQLITE_STATIC);
-            if (sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_step(keep.get()) != SQLITE_DONE)
-                return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
+            if (rc != SQLITE_DONE)
+                return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
+            more = rows == rowsPerRead && rowid < std::numeric_limits<qint64>::max();
+            next = rowid + (more ? 1 : 0);
+            // Between slices, with the report free.
+            if (more && progress) {
+                reading.End();
+                progress(std::min(Span(first, rowid), total), total);
+            }
         }
-        if (rc != SQLITE_DONE)
-            return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
         insert.reset();
         keep.reset();
         select.reset();
         if (cancel.load())
             return TNameIndexBuild::Cancelled;
+        {
+            // Names read in slices belong together only if nothing changed meanwhile.
+            ReadTransaction reading(report.get());
+            if (ReportFingerprint(report.get()) != fingerprint)
+                return Failed(error, QStringLiteral("The report changed while its names were indexed: ") +
+                                         reportPath);
+        }
 
         SqliteStatement meta = Prepare(idx, "INSERT INTO meta (key, value) VALUES ('fingerprint', ?);");
         if (!meta)
@@ -323,7 +381,7 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
         return Failed(error, QStringLiteral("Cannot rename into ") + indexPath + QStringLiteral(": ") + why);
     work.kept = true;
     if (progress)
-        progress(last >= first ? last - first + 1 : 0, last >= first ? last - first + 1 : 0);
+        progress(Span(first, last), Span(first, last));
     return TNameIndexBuild::Built;
 }
 
@@ -428,31 +486,36 @@ TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const
     return q;
 }
 
-TNameIndexThread::TNameIndexThread(const QString &reportPath, const QString &indexPath, QObject *parent)
-    : QThread(parent), m_report(reportPath), m_index(indexPath) {}
+TNameIndexThread::TNameIndexThread(const QString &reportPath, const QString &indexPath, Receivers receivers)
+    : m_report(reportPath), m_index(indexPath), m_receivers(std::move(receivers)) {}
 
 TNameIndexThread::~TNameIndexThread() {
     Cancel();
-    wait();
+    m_lifetime.Join(*this);
+}
+
+void TNameIndexThread::Start(QThread::Priority priority) {
+    m_lifetime.Start(*this);
+    setPriority(priority);
 }
 
 void TNameIndexThread::run() {
+    m_lifetime.Begin();
     TNameIndexBuild result = TNameIndexBuild::Failed;
-    QString error;
     qint64 shown = -1;
     // Nothing may leave a thread's run by an exception.
     try {
         result = BuildNameIndex(m_report, m_index, m_cancel, [&](qint64 done, qint64 total) {
             const qint64 percent = total > 0 ? done * 100 / total : 100;
-            if (percent != shown) {
+            if (percent != shown && m_receivers.progress) {
                 shown = percent;
-                emit Progress(done, total);
+                PostToOwner(m_receivers.owner, [tell = m_receivers.progress, done, total] { tell(done, total); });
             }
-        }, &error);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        });
     } catch (...) {
-        error = QStringLiteral("The name index could not be built");
+        result = TNameIndexBuild::Failed;
     }
-    emit Finished(static_cast<int>(result), m_index, error);
+    if (m_receivers.finished)
+        PostToOwner(m_receivers.owner, [tell = m_receivers.finished, result] { tell(result); });
+    m_lifetime.End();
 }

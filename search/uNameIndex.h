@@ -11,6 +11,7 @@
 // fingerprint of the report (its tree table's declaration, first and last
 // row, 64 rows spread over the table and the information table); an index
 // whose fingerprint differs from the report's is removed when opened.
+#include "platform/ThreadHandover.h"
 #include "report/SqliteHandles.h"
 #include "search/uSearchQuery.h"
 
@@ -37,12 +38,16 @@ enum class TNameIndexBuild { Built, Cancelled, Failed };
 // Builds the side file indexPath of the report at reportPath from a
 // read-only connection of its own, so it may run on any thread. Reads
 // cancel between rows; progress (may be empty) gets rows done and rows in
-// all now and then. Whatever happens, nothing but a complete index ever
+// all between two slices of rowsPerRead rows, and once all is done. The
+// report is read in such slices, a read transaction each, so a
+// viewer that saves into it never waits long for the build; the report's
+// fingerprint is taken before and after, and a report that changed between
+// them fails the build. Whatever happens, nothing but a complete index ever
 // carries the name indexPath; leftovers of an earlier interrupted build of
 // the same index are removed first.
 TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPath, const std::atomic_bool &cancel,
                                const std::function<void(qint64 done, qint64 total)> &progress = {},
-                               QString *error = nullptr);
+                               QString *error = nullptr, int rowsPerRead = 50000);
 
 // An index opened for reading, on its own connection.
 class TNameIndex {
@@ -81,21 +86,21 @@ TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const
                                          bool *usedIndex = nullptr);
 
 // The build in the background, after preparation: a thread of its own that
-// owns nothing of the window's. Progress and the outcome reach the receivers
-// as queued signals. Destroying it (closing the report) cancels and waits.
+// owns nothing of the window's. Progress and the outcome are run on the
+// owner's thread, queued, and dropped once the owner is gone. Destroying it
+// (closing the report) cancels and waits.
 class TNameIndexThread : public QThread {
-    Q_OBJECT
 public:
-    TNameIndexThread(const QString &reportPath, const QString &indexPath, QObject *parent = nullptr);
+    struct Receivers {
+        QObject *owner = nullptr;
+        std::function<void(qint64 done, qint64 total)> progress; // at most once per percent
+        std::function<void(TNameIndexBuild result)> finished;
+    };
+    TNameIndexThread(const QString &reportPath, const QString &indexPath, Receivers receivers);
     ~TNameIndexThread() override;
 
+    void Start(QThread::Priority priority = QThread::InheritPriority);
     void Cancel() { m_cancel = true; }
-
-signals:
-    // At most once per percent.
-    void Progress(qint64 done, qint64 total);
-    // result is a TNameIndexBuild; error says why a build failed.
-    void Finished(int result, const QString &indexPath, const QString &error);
 
 protected:
     void run() override;
@@ -103,5 +108,7 @@ protected:
 private:
     const QString m_report;
     const QString m_index;
+    const Receivers m_receivers;
     std::atomic_bool m_cancel{false};
+    ThreadLifetime m_lifetime;
 };

@@ -7,6 +7,10 @@ namespace SearchLang {
 inline const QString SelectAll = QStringLiteral("Выделить все");
 inline const QString WaitSearch = QStringLiteral("Поиск");
 inline const QString NotFound = QStringLiteral("Файлов с данными характеристиками не найдено");
+inline const QString Interrupted = QStringLiteral("Поиск прерван");
+inline const QString IndexBuilding = QStringLiteral("Индекс имен: %1%");
+inline const QString IndexBuildingHint =
+    QStringLiteral("Строится индекс имен. Пока он не готов, поиск просматривает весь отчет.");
 inline const QString LimitWarning = QStringLiteral("Внимание! Не рекомендуется использовать для вывода\r"
                                                    "больше 3000 записей. Это может привести к\r"
                                                    "замедлению работы приложения.");

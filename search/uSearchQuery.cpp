@@ -207,12 +207,15 @@ SqliteStatement PrepareSearch(sqlite3 *db, const TSearchQuery &query) {
     return st;
 }
 
-qint64 CountSearchRows(sqlite3_stmt *statement) {
+qint64 CountSearchRows(sqlite3_stmt *statement, int *lastStep) {
     if (!statement)
         return 0;
     qint64 count = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW)
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
         ++count;
+    if (lastStep)
+        *lastStep = rc;
     return count;
 }
 

@@ -81,8 +81,9 @@ SqliteStatement PrepareSearch(sqlite3 *db, const TSearchQuery &query);
 
 // Steps the statement until it answers anything but a row; the number of
 // rows. A missing statement counts 0. The statement is left at its end, so
-// the next step runs it again from the first row.
-qint64 CountSearchRows(sqlite3_stmt *statement);
+// the next step runs it again from the first row. lastStep (may be null)
+// gets the step's last answer: SQLITE_DONE unless it failed or was stopped.
+qint64 CountSearchRows(sqlite3_stmt *statement, int *lastStep = nullptr);
 
 // The shown-range label after a page: previous is the text of the label
 // before the page, nodes the file list's node count (select-all row included).

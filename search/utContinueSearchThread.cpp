@@ -6,6 +6,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/BusyWindow.h"
 #include "report/TextConvert.h"
+#include "search/uNameIndex.h"
 #include "search/uSearchLang.h"
 
 #include <QDateTime>
@@ -49,6 +50,8 @@ TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fil
     if (!statement)
         return outcome;
     int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW && sqlite3_column_count(statement) > kSearchTotalColumn)
+        outcome.total = sqlite3_column_int64(statement, kSearchTotalColumn);
     while (rc == SQLITE_ROW && outcome.added < limit) {
         try {
             std::unique_ptr<TDirectoryList> record = SearchRecordFromRow(db, statement);
@@ -82,22 +85,50 @@ TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fil
         outcome.ended = true;
         post(Msg::NoMoreResults);
     }
+    outcome.interrupted = rc == SQLITE_INTERRUPT;
     return outcome;
 }
 
-TThread_ContinueSearch::TThread_ContinueSearch(sqlite3 *db, sqlite3_stmt *statement, CheckTree *fileList,
-                                               CheckNode *selectAllNode, int limit, BusyWindow *busy,
-                                               QObject *mainWindow, TSearchPage *page)
-    : WorkerThread(ReceiverOf(busy)), m_db(db), m_statement(statement), m_fileList(fileList), m_selectAll(selectAllNode),
-      m_limit(limit), m_mainWindow(mainWindow), m_page(page) {}
+namespace {
+int StopWhenCancelled(void *cancel) { return static_cast<const std::atomic_bool *>(cancel)->load() ? 1 : 0; }
+} // namespace
+
+SearchCancelScope::SearchCancelScope(sqlite3 *db, const std::atomic_bool *cancel, int period)
+    : m_db(cancel ? db : nullptr) {
+    if (m_db)
+        sqlite3_progress_handler(m_db, period, StopWhenCancelled, const_cast<std::atomic_bool *>(cancel));
+}
+
+SearchCancelScope::~SearchCancelScope() {
+    if (m_db)
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
+TThread_ContinueSearch::TThread_ContinueSearch(Job job, BusyWindow *busy, QObject *mainWindow)
+    : WorkerThread(ReceiverOf(busy)), m_job(job), m_mainWindow(mainWindow) {}
 
 void TThread_ContinueSearch::Execute() {
     // The base posts the close request after this, on every path; the
     // messages are posted before it.
-    if (!m_fileList || !m_page)
+    if (!m_job.fileList || !m_job.page || !m_job.outcome)
         return;
-    TreeUpdateBlock block(*m_fileList);
-    DetachedCheckHandlers detached(*m_fileList);
-    LoadResultPage(m_db, m_statement, *m_fileList, m_selectAll, m_limit, *m_page,
-                   [this](int message) { PostMessage(m_mainWindow, message); });
+    SearchCancelScope cancelling(m_job.db, m_job.cancel);
+    sqlite3_stmt *statement = m_job.statement;
+    if (TSearchStart *start = m_job.start) {
+        start->statement = PrepareSearch(m_job.db, start->query(m_job.db));
+        statement = start->statement.get();
+        if (statement && start->countFirst) {
+            int rc = SQLITE_OK;
+            start->total = CountSearchRows(statement, &rc);
+            sqlite3_reset(statement);
+            if (rc == SQLITE_INTERRUPT) {
+                m_job.outcome->interrupted = true;
+                return;
+            }
+        }
+    }
+    TreeUpdateBlock block(*m_job.fileList);
+    DetachedCheckHandlers detached(*m_job.fileList);
+    *m_job.outcome = LoadResultPage(m_job.db, statement, *m_job.fileList, m_job.selectAllNode, m_job.limit,
+                                    *m_job.page, [this](int message) { PostMessage(m_mainWindow, message); });
 }

@@ -4,7 +4,10 @@
 // the file list, behind the busy window.
 #include "browse/uDirectoryList.h"
 #include "platform/WorkerThread.h"
+#include "report/SqliteHandles.h"
+#include "search/uSearchQuery.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -35,6 +38,10 @@ std::unique_ptr<TDirectoryList> SearchRecordFromRow(sqlite3 *db, sqlite3_stmt *r
 struct TPageOutcome {
     int added = 0;     // results added to the page
     bool ended = false; // the statement answered SQLITE_DONE
+    bool interrupted = false; // the statement was stopped (SQLITE_INTERRUPT)
+    // The total a counted statement carries in each row (its column after
+    // kSearchColumns); -1 when the page read no row of one.
+    qint64 total = -1;
 };
 
 // Reads at most limit rows from statement into page.results and adds a node
@@ -47,24 +54,58 @@ struct TPageOutcome {
 TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fileList, CheckNode *selectAllNode,
                             int limit, TSearchPage &page, const std::function<void(int message)> &post);
 
-// The page loader's worker: LoadResultPage inside an update block of the file
-// list with its checking handlers detached, messages posted to mainWindow,
-// then the close request to busy. Created not started; frees itself.
+// A search begun on the worker, so that neither collecting the matches nor
+// counting them holds the window: the worker builds and prepares the
+// statement, counts its rows first when asked, and the owner takes the
+// statement and the total once the job is over.
+struct TSearchStart {
+    std::function<TSearchQuery(sqlite3 *db)> query; // runs on the worker
+    bool countFirst = false; // a statement without a total column is counted by a scan
+    SqliteStatement statement;
+    qint64 total = -1;
+    bool usedIndex = false; // the name index collected the matches (set by query)
+};
+
+// Stops every statement of db that steps while it is in scope, once cancel
+// is set (the statement then answers SQLITE_INTERRUPT). Unlike
+// sqlite3_interrupt, nothing stays in force after it.
+class SearchCancelScope {
+public:
+    // Looks at cancel every period virtual machine steps.
+    SearchCancelScope(sqlite3 *db, const std::atomic_bool *cancel, int period = 1000);
+    ~SearchCancelScope();
+    SearchCancelScope(const SearchCancelScope &) = delete;
+    SearchCancelScope &operator=(const SearchCancelScope &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+
+// The page loader's worker: the search's start when there is one, then
+// LoadResultPage inside an update block of the file list with its checking
+// handlers detached, messages posted to mainWindow, then the close request
+// to busy. What it found goes to *start and *outcome, the owner's once the
+// job is over. Created not started; frees itself.
 class TThread_ContinueSearch : public WorkerThread {
     Q_OBJECT
 public:
-    TThread_ContinueSearch(sqlite3 *db, sqlite3_stmt *statement, CheckTree *fileList, CheckNode *selectAllNode,
-                           int limit, BusyWindow *busy, QObject *mainWindow, TSearchPage *page);
+    struct Job {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *statement = nullptr; // the pending statement; unused with a start
+        TSearchStart *start = nullptr;
+        CheckTree *fileList = nullptr;
+        CheckNode *selectAllNode = nullptr;
+        int limit = 0;
+        TSearchPage *page = nullptr;
+        TPageOutcome *outcome = nullptr;
+        const std::atomic_bool *cancel = nullptr;
+    };
+    TThread_ContinueSearch(Job job, BusyWindow *busy, QObject *mainWindow);
 
 protected:
     void Execute() override;
 
 private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_statement;
-    CheckTree *m_fileList;
-    CheckNode *m_selectAll;
-    int m_limit;
+    Job m_job;
     QObject *m_mainWindow;
-    TSearchPage *m_page;
 };

@@ -9,12 +9,14 @@
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
 #include "report/uCheckHelper.h"
+#include "search/uNameIndex.h"
 #include "search/ufSearchForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +247,42 @@ TEST_F(Search, GoToFolderOpensThePathAndFocusesTheResultsFolder) {
     // filling the file list.
     EXPECT_EQ(busy.shownTexts.count(busy.shownTexts.value(0)), 3) << busy.shownTexts.join(u'|').toStdString();
     EXPECT_FALSE(m_window->SearchMode()) << "the folder's content replaced the results";
+}
+
+TEST_F(Search, TheNameIndexIsBuiltInTheBackgroundAndAnswersLikeTheScan) {
+    // Patterns of three literal characters go to the index once it is
+    // built; shorter ones are scanned. Both count and page alike.
+    const QString indexPath = NameIndexPathFor(m_path);
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(indexPath); }));
+    ASSERT_TRUE(WaitFor([&] {
+        auto *status = m_window->findChild<QLabel *>(QStringLiteral("sb_IndexStatus"));
+        return status && status->isHidden();
+    })) << "the status bar no longer tells of the build";
+    const struct {
+        const char *text;
+        bool indexed;
+        const char *found;
+        const char *first;
+    } cases[] = {
+        {"F01*.TXT", true, "100", "f0100.txt"},
+        {"*.doc", true, "2", "deep.doc"},
+        {"f0_", false, "0", nullptr},
+        {"*9", false, "0", nullptr},
+        {"*.t*", false, "2500", "f0000.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        FastSearch(QString::fromUtf8(c.text));
+        EXPECT_EQ(m_window->SearchUsedNameIndex(), c.indexed);
+        EXPECT_EQ(m_window->lbl_FoundedCount->text(), QString::fromUtf8(c.found));
+        if (c.first) {
+            ASSERT_GT(Results(), 0);
+            CheckTree &files = m_window->FilesTree();
+            EXPECT_EQ(RecordOfNode(files, files.FirstChild(SelectAllNode()))->name, QString::fromUtf8(c.first));
+        } else {
+            EXPECT_EQ(Results(), 0);
+        }
+    }
 }
 
 TEST_F(Search, ClosingTheReportEndsThePendingSearch) {

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,7 +83,8 @@ protected:
     }
     TNameIndexBuild Build(const std::function<void(qint64, qint64)> &progress = {}) {
         QString error;
-        const TNameIndexBuild result = BuildNameIndex(report, indexPath, cancel, progress, &error);
+        // Slices of a few hundred rows, so that there are several.
+        const TNameIndexBuild result = BuildNameIndex(report, indexPath, cancel, progress, &error, 700);
         EXPECT_NE(result, TNameIndexBuild::Failed) << error.toStdString();
         return result;
     }
@@ -190,26 +193,85 @@ TEST_F(NameIndexTest, AChangedReportDropsItsIndexAndMarksDoNot) {
 
 TEST_F(NameIndexTest, TheBackgroundBuildTellsTheWindowThroughItsEventLoop) {
     int result = -1;
-    QString built;
     bool sameThread = false;
+    qint64 lastDone = -1, lastTotal = -1;
     {
-        TNameIndexThread thread(report, indexPath);
         QObject receiver;
-        QObject::connect(&thread, &TNameIndexThread::Finished, &receiver,
-                         [&](int r, const QString &path, const QString &) {
-                             result = r;
-                             built = path;
-                             sameThread = QThread::currentThread() == receiver.thread();
-                         });
-        thread.start();
+        TNameIndexThread::Receivers receivers;
+        receivers.owner = &receiver;
+        receivers.progress = [&](qint64 done, qint64 total) {
+            lastDone = done;
+            lastTotal = total;
+        };
+        receivers.finished = [&](TNameIndexBuild r) {
+            result = static_cast<int>(r);
+            sameThread = QThread::currentThread() == receiver.thread();
+        };
+        TNameIndexThread thread(report, indexPath, receivers);
+        thread.Start();
         thread.wait();
         EXPECT_EQ(result, -1) << "delivered only by the receiver's event loop";
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(result, static_cast<int>(TNameIndexBuild::Built));
     EXPECT_TRUE(sameThread);
+    EXPECT_GT(lastTotal, 0);
+    EXPECT_EQ(lastDone, lastTotal) << "the last progress says all";
     SqliteConnection db = OpenReadOnlyConnection(report);
-    EXPECT_TRUE(TNameIndex::Open(db.get(), built));
+    EXPECT_TRUE(TNameIndex::Open(db.get(), indexPath));
+}
+
+TEST_F(NameIndexTest, NewsOfABuildWhoseOwnerIsGoneAreDropped) {
+    bool told = false;
+    {
+        auto receiver = std::make_unique<QObject>();
+        TNameIndexThread::Receivers receivers;
+        receivers.owner = receiver.get();
+        receivers.finished = [&](TNameIndexBuild) { told = true; };
+        TNameIndexThread thread(report, indexPath, receivers);
+        thread.Start();
+        thread.wait();
+        receiver.reset();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(told);
+}
+
+TEST_F(NameIndexTest, ASaveFitsBetweenTwoSlicesAndAChangedReportFailsTheBuild) {
+    // Between two slices the build holds no lock on the report: a viewer
+    // saving into it gets in at once. Marks leave the names alone; a change
+    // of the names during the build leaves no index behind.
+    const struct {
+        const char *write;
+        TNameIndexBuild expected;
+    } cases[] = {
+        {"CREATE TABLE IF NOT EXISTS probe(x); INSERT INTO probe VALUES (1);", TNameIndexBuild::Built},
+        {"UPDATE struct_drive_table SET F_NAME = 'renamed' "
+         "WHERE rowid = (SELECT min(rowid) FROM struct_drive_table);",
+         TNameIndexBuild::Failed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.write);
+        QFile::remove(indexPath);
+        SqliteConnection writer = OpenConnection(report);
+        ASSERT_TRUE(writer);
+        sqlite3_busy_timeout(writer.get(), 0);
+        std::atomic_bool cancel{false};
+        int writes = 0;
+        int rc = SQLITE_OK;
+        const TNameIndexBuild result = BuildNameIndex(
+            report, indexPath, cancel,
+            [&](qint64, qint64) {
+                if (writes++ == 0)
+                    rc = sqlite3_exec(writer.get(), (QByteArray("BEGIN IMMEDIATE; ") + c.write + " COMMIT;").constData(),
+                                      nullptr, nullptr, nullptr);
+            },
+            nullptr, 500);
+        EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(writer.get());
+        EXPECT_GT(writes, 2) << "progress between slices";
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(QFile::exists(indexPath), c.expected == TNameIndexBuild::Built);
+    }
 }
 
 TEST(NameIndexExpression, RunsOfThreeLiteralsFoldedAndQuoted) {

@@ -4,7 +4,10 @@
 
 #include "platform/CheckTree.h"
 #include "platform/WindowMessages.h"
+#include "search/uNameIndex.h"
 #include "search/uSearchQuery.h"
+
+#include <atomic>
 #include "search/utContinueSearchThread.h"
 
 namespace {
@@ -55,6 +58,29 @@ TEST_F(PageLoader, PagesContinueTheStatementAndEndOnlyAtItsEnd) {
     QSet<qint64> unique(seen.begin(), seen.end());
     EXPECT_EQ(seen.size(), 13) << "no row twice, none left out";
     EXPECT_EQ(unique, AllIds());
+}
+
+TEST_F(PageLoader, ACountedStatementTellsItsTotalAndAStoppedOneSaysItWasStopped) {
+    SqliteStatement counted = PrepareSearch(db, BuildCountedFastSearchQuery(db, QStringLiteral("*")));
+    TPageOutcome out = Page(counted.get(), 5);
+    EXPECT_EQ(out.total, 13);
+    EXPECT_FALSE(out.interrupted);
+
+    SqliteStatement st = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("*")));
+    std::atomic_bool cancel{true};
+    {
+        SearchCancelScope stopping(db, &cancel, 1);
+        out = Page(st.get(), 5);
+    }
+    EXPECT_TRUE(out.interrupted);
+    EXPECT_FALSE(out.ended);
+    EXPECT_EQ(out.added, 0);
+    EXPECT_EQ(out.total, -1) << "a plain statement carries no total";
+    // Nothing of the stop stays on the connection.
+    sqlite3_reset(st.get());
+    out = Page(st.get(), 5);
+    EXPECT_FALSE(out.interrupted);
+    EXPECT_EQ(out.added, 5);
 }
 
 TEST_F(PageLoader, ExactlyALimitOfRowsEndsWithTheNextEmptyPage) {
