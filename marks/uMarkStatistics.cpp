@@ -446,9 +446,11 @@ public:
 
     // Counts the items that waited; false when stopped on the way.
     bool Finish(MarkStatistics &figures) {
-        for (size_t i = 0; i < m_waiting.size(); ++i) {
+        for (size_t i = 0; i <= m_waiting.size(); ++i) {
             if (i % 4096 == 0 && m_stop && m_stop->load(std::memory_order_relaxed))
                 return false;
+            if (i == m_waiting.size())
+                break;
             const WaitingItem &item = m_waiting[i];
             const quint8 bits = m_folders.Get(item.parent) & kPassed;
             if (bits == 0)

@@ -20,6 +20,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 
 namespace {
 
@@ -294,6 +296,69 @@ TEST_F(StatisticsTest, CommentsWithTextCountInTheirScope) {
     }
     EXPECT_EQ(Done(ReportStatistics(db)).comments, 3);
     EXPECT_EQ(Done(FolderStatistics(db, 1)).comments, 1);
+}
+
+// The whole report is walked in one pass over the rows as they are stored;
+// these tables are stored the way a damaged or unusual report may be: items
+// before their folders, a folder in two places, ids that are no integers or
+// no values. Each is counted as the walk that follows the parent index from
+// the root counts it (the folder figures below -1), and as the case says.
+TEST_F(StatisticsTest, ReportPassCountsRowsInAnyOrderAndOfAnyType) {
+    struct Case {
+        const char *what;
+        const char *rows;  // ID_FILE, ID_PARENT, IS_FOLDER, F_NAME, F_SIZE
+        const char *marks; // fileID, checked, checkForFolder
+        qint64 files, folders, bytes;
+    } cases[] = {
+        {"items before their folders, a folder below passing no tick",
+         "(10, 3, 0, 'a.txt', 1), (3, 2, 1, 'c', 0), (2, 1, 1, 'b', 0), (11, 2, 0, 'b.txt', 2), (1, -1, 1, 'a', 0)",
+         "(1, 1, 1), (3, 0, 0)", 1, 2, 2},
+        {"a folder in two places, the second passing a tick after its items were counted",
+         "(1, -1, 1, 'a', 0), (2, -1, 1, 'b', 0), (5, 2, 1, 'e', 0), (6, 5, 0, 'f.txt', 4), (5, 1, 1, 'e', 0)",
+         "(1, 1, 1), (2, 0, 0)", 1, 2, 4},
+        {"a folder in two places before anything below it is read",
+         "(1, -1, 1, 'a', 0), (2, -1, 1, 'b', 0), (5, 1, 1, 'e', 0), (5, 2, 1, 'e', 0), (6, 5, 0, 'f.txt', 4)",
+         "(1, 1, 1), (2, 0, 0)", 1, 2, 4},
+        {"ids that are text or fractions",
+         "(1, -1, 1, 'a', 0), ('x', 1, 1, 'x', 0), (3, 'x', 0, 'c.txt', 5), (4, 2.5, 0, 'd.txt', 6), (2.5, 1, 1, 'y', 0)",
+         "(1, 1, 1)", 2, 3, 11},
+        {"a marks row naming a text id",
+         "(1, -1, 1, 'a', 0), ('x', 1, 1, 'x', 0), (3, 'x', 0, 'c.txt', 5)", "(1, 1, 1), ('x', 0, 0)", 0, 1, 0},
+        {"ids and parents that are no values",
+         "(1, -1, 1, 'a', 0), (NULL, 1, 1, 'n', 0), (7, NULL, 0, 'g.txt', 8), (NULL, 1, 0, 'h.txt', 9)",
+         "(1, 1, 1), (NULL, 0, 0)", 1, 2, 9},
+        {"negative and huge ids, the item first",
+         "(9000000000000000001, -7, 0, 'z.bin', 3), (-7, -1, 1, 'm', 0), (-8, -1, 0, 'y.bin', 1)", "(-7, 1, 1)", 1, 1,
+         3},
+        {"a ring out of the root's reach", "(1, -1, 1, 'a', 0), (5, 6, 1, 'e', 0), (6, 5, 1, 'f', 0), (7, 6, 0, 'g', 1)",
+         "(-1, 1, 1)", 0, 1, 0},
+    };
+    for (const Case &c : cases) {
+        Exec("DELETE FROM struct_drive_table; DELETE FROM check_and_comment_map;");
+        Exec(("INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, F_NAME, F_SIZE) VALUES " +
+              std::string(c.rows) + ";")
+                 .c_str());
+        Exec(("INSERT INTO check_and_comment_map(fileID, checked, checkForFolder) VALUES " + std::string(c.marks) + ";")
+                 .c_str());
+        const MarkStatistics whole = Done(ReportStatistics(db));
+        EXPECT_EQ(whole.tickedFiles, c.files) << c.what;
+        EXPECT_EQ(whole.tickedFolders, c.folders) << c.what;
+        EXPECT_EQ(whole.tickedBytes, c.bytes) << c.what;
+        EXPECT_EQ(whole, Done(FolderStatistics(db, -1))) << c.what;
+    }
+}
+
+// A stop asked for while the rows are read ends the pass without figures.
+TEST_F(StatisticsTest, StopAskedForGivesCancelled) {
+    AddFolder(1, -1);
+    AddFile(2, 1);
+    Tick(1);
+    std::atomic<bool> stop{true};
+    const StatisticsOutcome stopped = ReportStatistics(db, -1, &stop);
+    EXPECT_EQ(stopped.result, Result::Cancelled);
+    EXPECT_EQ(stopped.figures, MarkStatistics{});
+    stop = false;
+    EXPECT_EQ(Done(ReportStatistics(db, -1, &stop)).tickedFiles, 1);
 }
 
 // No statement of the computation is left active on the connection.
