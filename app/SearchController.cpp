@@ -221,7 +221,8 @@ void SearchController::ShowIndexState(const QString &state) {
 }
 
 void SearchController::IndexProgress(qint64 done, qint64 total) {
-    const qint64 percent = total > 0 ? std::min<qint64>(done * 100 / total, 100) : 100;
+    // 100 only once it is ready: the last step merges what was written.
+    const qint64 percent = total > 0 ? std::min<qint64>(done * 100 / total, 99) : 99;
     ShowIndexState(SearchLang::IndexBuilding.arg(percent));
 }
 
@@ -294,8 +295,10 @@ void SearchController::LoadPage(TSearchStart *start) {
             if (start) {
                 m_usedIndex = start->usedIndex;
                 m_session.statement = std::move(start->statement);
-                const qint64 found = start->total >= 0 ? start->total : std::max<qint64>(outcome.total, 0);
-                ui.lbl_FoundedCount->setText(QString::number(found));
+                const qint64 found = start->total >= 0 ? start->total : outcome.total;
+                // A search stopped before its count says nothing of it.
+                const bool unknown = found < 0 && outcome.interrupted;
+                ui.lbl_FoundedCount->setText(unknown ? QStringLiteral("—") : QString::number(std::max<qint64>(found, 0)));
                 ui.lbl_FoundedCount->adjustSize();
             }
 

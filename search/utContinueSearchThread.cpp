@@ -122,6 +122,7 @@ void TThread_ContinueSearch::Execute() {
             start->total = CountSearchRows(statement, &rc);
             sqlite3_reset(statement);
             if (rc == SQLITE_INTERRUPT) {
+                start->total = -1; // a part of the count is no count
                 m_job.outcome->interrupted = true;
                 return;
             }
