@@ -10,6 +10,7 @@
 #include "platform/ufWaitForm.h"
 
 #include <QFileInfo>
+#include <QLayout>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -90,6 +91,9 @@ void TMainForm::ShowExportFileName(const QString &path) {
     tb_ExportFileName->setText(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
     tb_ExportFileName->setToolTip(path);
     SetExportFileNameVisible(true);
+    // The inner bar sits in the main bar's margins already; margins of its own
+    // around the 30-pixel button would make the main bar taller.
+    tbar_OpenFolder->layout()->setContentsMargins(0, 0, 0, 0);
     tb_ExportFileName->setFixedHeight(30);
     tbar_OpenFolder->setFixedWidth(tb_ExportFileName->sizeHint().width() + 30);
 }

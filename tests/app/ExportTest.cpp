@@ -5,11 +5,14 @@
 #include "app/ExportPrompts.h"
 #include "app/Main.h"
 #include "platform/MessageDialog.h"
+#include "platform/ufWaitForm.h"
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -30,6 +33,21 @@ public:
 
 private:
     OpenFolderHook m_previous;
+};
+
+// Calls onShow whenever a busy window is shown.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(std::function<void()> onShow) : m_onShow(std::move(onShow)) { qApp->installEventFilter(this); }
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && qobject_cast<TWaitForm *>(watched))
+            m_onShow();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onShow;
 };
 
 qint64 Count(sqlite3 *db, const char *sql) {
@@ -135,6 +153,49 @@ TEST_F(Export, ExportWritesTheFileBesideTheReportAndOffersItsFolder) {
     EXPECT_EQ(folders.openedFolders, QStringList{folder + QLatin1Char('/')});
     EXPECT_EQ(CountIn(exportPath, "SELECT count(*) FROM check_and_comment_map;"), 3);
     EXPECT_EQ(CountIn(exportPath, "SELECT count(*) FROM information;"), 1);
+}
+
+// The export file button appears in the main tool bar; the bar and the
+// window keep their height while the export runs, once the button shows and
+// after a second export.
+TEST_F(Export, TheToolBarKeepsItsSizeThroughAnExport) {
+    w->resize(1000, 700);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QToolBar *bar = w->tbar_MainToolBar;
+    struct Sizes {
+        int height, hintHeight, hintWidth;
+        QSize window;
+    };
+    const auto now = [&] { return Sizes{bar->height(), bar->sizeHint().height(), bar->sizeHint().width(), w->size()}; };
+    const auto text = [](const Sizes &s) {
+        return QStringLiteral("bar %1, hint %2x%3, window %4x%5")
+            .arg(s.height).arg(s.hintWidth).arg(s.hintHeight).arg(s.window.width()).arg(s.window.height())
+            .toStdString();
+    };
+    const auto sameHeight = [](const Sizes &a, const Sizes &b) {
+        return a.height == b.height && a.hintHeight == b.hintHeight && a.window == b.window;
+    };
+    const Sizes before = now();
+    QList<Sizes> during;
+    ShowWatch watch([&] { during << now(); });
+    MessageCapture messages;
+    for (int run = 0; run < 2; ++run) {
+        messages.answers << mrNo;
+        w->tb_ExportBaseClick();
+        ASSERT_TRUE(w->ExportFileNameShown());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sameHeight(now(), before)) << "after export " << run << ": " << text(now()) << ", before: " << text(before);
+    }
+    ASSERT_EQ(during.size(), 2);
+    for (const Sizes &s : during)
+        EXPECT_TRUE(sameHeight(s, before)) << "during: " << text(s) << ", before: " << text(before);
+    // Nothing new in the bar until the export is done.
+    EXPECT_EQ(during[0].hintWidth, before.hintWidth);
+    // The button shows its whole caption within the bar.
+    EXPECT_TRUE(w->tb_ExportFileName->isVisible());
+    EXPECT_GE(w->tb_ExportFileName->width(), w->tb_ExportFileName->sizeHint().width());
+    EXPECT_LE(w->tb_ExportFileName->height(), bar->contentsRect().height());
 }
 
 TEST_F(Export, ExportFileButtonOpensTheFolderAndHidesWhenTheFileIsGone) {
