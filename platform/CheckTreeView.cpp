@@ -417,4 +417,25 @@ void CheckTreeView::ScrollIntoView(CheckNode *node)
         v->setValue(top);
     else if (top + m_rowHeight > v->value() + viewport()->height())
         v->setValue(top + m_rowHeight - viewport()->height());
+    if (HasColumns())
+        return;
+    // Sideways too: a deep folder shows its box and as much of its name as
+    // fits, its box first.
+    const Layout l = LayoutOf(m_rows[row]);
+    const int left = (m_showLines ? l.buttonCenter - m_indent / 2 : (l.check >= 0 ? l.check : l.image)) - 2;
+    const QString text = OnGetText ? OnGetText(node, 0) : QString();
+    const int right = l.text + fontMetrics().horizontalAdvance(text) + 4;
+    QScrollBar *h = horizontalScrollBar();
+    // The width follows the rows painted so far; this one may not be among them.
+    if (right + h->value() > m_treeWidth) {
+        m_treeWidth = right + h->value();
+        UpdateScrollBars();
+    }
+    int shift = 0;
+    if (right > viewport()->width())
+        shift = qMin(right - viewport()->width(), left);
+    else if (left < 0)
+        shift = left;
+    if (shift != 0)
+        h->setValue(h->value() + shift);
 }

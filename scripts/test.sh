@@ -28,7 +28,7 @@ ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen build-asan/tests/app/kiln_
 # QProcess starts its child with a vfork-like clone that the sanitizer takes
 # for a fork of this process, so it must not stop at the next thread.
 cmake -S . -B build-tsan -DKILN_TSAN=ON -DKILN_BENCH=OFF >/dev/null
-tsan_suites=(platform/kiln_platform_tests platform_stress/kiln_platform_stress_tests browse/kiln_browse_tests
+tsan_suites=(platform/kiln_platform_tests platform_stress/kiln_platform_stress_tests browse/kiln_browse_tests search/kiln_search_tests
              marks/kiln_marks_tests shell/kiln_shell_tests app/kiln_app_tests)
 cmake --build build-tsan -j"$(nproc)" --target "${tsan_suites[@]##*/}"
 for suite in "${tsan_suites[@]}"; do

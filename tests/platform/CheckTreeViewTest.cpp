@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QThread>
 #include <map>
 #include <set>
@@ -331,4 +332,35 @@ TEST(CheckTreeView, OpeningAFolderAtTheBottomBringsItsContentsIntoView)
     view.ScrollIntoView(last);
     Click(view.viewport(), view.ExpandButtonRect(last).center());
     EXPECT_EQ(view.NodeRect(last).top(), 0);
+}
+
+TEST(CheckTreeView, ADeepNodeIsBroughtIntoViewSidewaysBoxFirst)
+{
+    // 30 nested folders in a narrow view: the deepest one's box lies far to
+    // the right until it is scrolled to; going back to the top scrolls back.
+    CheckTree tree;
+    std::vector<CheckNode *> chain;
+    for (int i = 0; i < 30; ++i) {
+        chain.push_back(tree.AddChild(chain.empty() ? nullptr : chain.back(), nullptr));
+        tree.SetCheckType(chain.back(), CheckType::TriState);
+    }
+    for (CheckNode *n : chain)
+        tree.SetExpanded(n, true);
+    CheckTreeView view;
+    view.SetTree(&tree);
+    view.SetShowTreeLines(true);
+    view.OnGetText = [](CheckNode *, int) { return QStringLiteral("a folder with a long name"); };
+    view.resize(200, 300);
+    view.show();
+    QApplication::processEvents();
+    const auto boxInView = [&](CheckNode *n) {
+        const QRect box = view.CheckBoxRect(n);
+        return box.isValid() && box.left() >= 0 && box.right() < view.viewport()->width();
+    };
+    ASSERT_FALSE(boxInView(chain.back()));
+    view.ScrollIntoView(chain.back());
+    EXPECT_TRUE(boxInView(chain.back()));
+    view.ScrollIntoView(chain.front());
+    EXPECT_TRUE(boxInView(chain.front()));
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
 }
