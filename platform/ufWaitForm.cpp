@@ -8,10 +8,12 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStringList>
 #include <QThread>
 
 namespace {
@@ -42,9 +44,15 @@ TWaitForm::TWaitForm(QWidget *owner, const QString &text)
     setMinimumSize(MinWidth, MinHeight);
     resize(MinWidth, MinHeight);
 
+    // The window has no title bar, so the panel's own raised box is its
+    // border; filled with the window colour it reads as a dialog on any theme.
     m_mainPanel = new QFrame(this);
     m_mainPanel->setObjectName(QStringLiteral("mainPanel"));
-    m_mainPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_mainPanel->setFrameStyle(QFrame::Box | QFrame::Raised);
+    m_mainPanel->setLineWidth(1);
+    m_mainPanel->setMidLineWidth(1);
+    m_mainPanel->setBackgroundRole(QPalette::Window);
+    m_mainPanel->setAutoFillBackground(true);
     m_mainPanel->setGeometry(0, 0, MinWidth, MinHeight);
 
     m_image = new WaitSpinner(m_mainPanel);
@@ -53,6 +61,7 @@ TWaitForm::TWaitForm(QWidget *owner, const QString &text)
 
     m_stateLabel = new QLabel(m_mainPanel);
     m_stateLabel->setObjectName(QStringLiteral("StateLabel"));
+    m_stateLabel->setTextFormat(Qt::PlainText); // a path may hold "<"
     m_stateLabel->move(LabelLeft, 20);
 
     m_text = text;
@@ -102,14 +111,43 @@ void TWaitForm::ApplyLabel()
         caption = m_caption;
         top = m_top;
     }
-    m_stateLabel->setText(caption.replace(QChar(13), QChar(10)));
+    const int frame = m_mainPanel->frameWidth();
+    const int right = TextMargin + frame;
+    // A line too long for the widest window is cut in its middle.
+    const QFontMetrics metrics(m_stateLabel->font());
+    const int widest = MaxWidth - LabelLeft - right;
+    QStringList lines = caption.split(QChar(13));
+    for (QString &line : lines) {
+        if (metrics.horizontalAdvance(line) > widest)
+            line = metrics.elidedText(line, Qt::ElideMiddle, widest);
+    }
+    m_stateLabel->setText(lines.join(QChar(10)));
     m_stateLabel->adjustSize();
+    m_stateLabel->resize(qMin(m_stateLabel->width(), widest), m_stateLabel->height());
     m_stateLabel->move(LabelLeft, top);
-    // The panel and the form grow with the label, never narrower than the minimum.
-    const int w = qMax(MinWidth, LabelLeft + m_stateLabel->width() + 8);
-    const int h = qMax(MinHeight, top + m_stateLabel->height() + 8);
+    // The panel and the form grow with the label, never narrower than the
+    // minimum; the text keeps a margin below as well as above.
+    const int w = qMax(MinWidth, LabelLeft + m_stateLabel->width() + right);
+    const int h = qMax(MinHeight, top + m_stateLabel->height() + qMax(TextMargin, top - frame) + frame);
     m_mainPanel->setGeometry(0, 0, w, h);
+    m_image->move(m_image->x(), (h - m_image->height()) / 2);
     resize(w, h);
+    if (isVisible())
+        CentreOverOwner(); // a new text may change the size while it shows
+}
+
+void TWaitForm::CentreOverOwner()
+{
+    // Over the owner's whole window wherever it was moved or resized to; on
+    // no shown owner, over the screen's free area.
+    QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    QRect area;
+    if (over && over->isVisible())
+        area = over->frameGeometry();
+    else if (QScreen *s = over ? over->screen() : QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+    if (area.isValid())
+        move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 QString TWaitForm::Text() const
@@ -240,14 +278,7 @@ void TWaitForm::showEvent(QShowEvent *e)
 {
     AssertMainThread();
     m_closePermission = false;
-    QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
-    QRect area = over ? over->frameGeometry() : QRect();
-    if (!over || !over->isVisible()) {
-        if (QScreen *s = QGuiApplication::primaryScreen())
-            area = s->geometry();
-    }
-    if (area.isValid())
-        move(area.center() - rect().center());
+    CentreOverOwner();
     QDialog::showEvent(e);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The busy window: a frameless modal window with a spinner and one to three
-// lines of text, shown while a worker runs a job.
+// lines of text inside a raised frame, shown centred over its owner while a
+// worker runs a job.
 #include "platform/BusyWindow.h"
 
 #include <QDialog>
@@ -25,6 +26,10 @@ public:
     static constexpr int MinWidth = 345;
     static constexpr int MinHeight = 54;
     static constexpr int LabelLeft = 75;
+    // Wider texts are cut in the middle of the line, so the window stays
+    // readable beside its owner (a long report path keeps both ends).
+    static constexpr int MaxWidth = 640;
+    static constexpr int TextMargin = 8; // between the text and the frame
     static constexpr int TextLockWaitMs = 3000;
 
     TWaitForm(QWidget *owner, const QString &text);
@@ -77,6 +82,7 @@ private:
     void EndPhase(int result);
     void ApplyLabel(); // main thread: puts the laid-out caption into the widgets
     void SetPhase(bool on);
+    void CentreOverOwner();
 
     QFrame *m_mainPanel = nullptr;
     WaitSpinner *m_image = nullptr;

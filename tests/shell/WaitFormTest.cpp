@@ -5,9 +5,11 @@
 #include "platform/WorkerThread.h"
 #include "platform/ufWaitForm.h"
 
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -101,6 +103,75 @@ TEST(WaitForm, LabelTopFollowsLineBreaksAndKeepsItForThreeOrMore)
     form.SetText(QString(200, QChar('W')));
     EXPECT_GT(form.width(), TWaitForm::MinWidth); // the form grows with the label
     EXPECT_GE(form.width(), form.StateLabel()->geometry().right());
+}
+
+TEST(WaitForm, LabelStaysWholeInsideTheFrame)
+{
+    TWaitForm form(nullptr, QStringLiteral("Поиск"));
+    const auto *panel = form.findChild<QFrame *>(QStringLiteral("mainPanel"));
+    ASSERT_NE(panel, nullptr);
+    const QString longPath = QStringLiteral("/home/user/") + QString(40, QChar(u'д')) + QStringLiteral("/")
+                           + QString(120, QChar('x')) + QStringLiteral("/отчет.veskrep");
+    const QString texts[] = {
+        QStringLiteral("Загрузка данных каталога. Пожалуйста подождите,\rпроцесс может занять некоторое время.\rОсталось: 100000"),
+        QStringLiteral("Извлечение отчета.\r") + longPath + QStringLiteral("\rОсталось: 7"),
+        longPath,
+        QStringLiteral("<b>a</b>\r&amp;\rc"),
+    };
+    for (const QString &text : texts) {
+        form.SetText(text);
+        const QLabel *label = form.StateLabel();
+        EXPECT_GT(panel->frameWidth(), 0);
+        EXPECT_EQ(panel->geometry(), form.rect());
+        EXPECT_TRUE(panel->contentsRect().contains(label->geometry())) << text.toStdString();
+        // Not clipped: the label has room for every line it shows.
+        EXPECT_GE(label->width(), label->sizeHint().width()) << text.toStdString();
+        EXPECT_GE(label->height(), label->sizeHint().height()) << text.toStdString();
+        EXPECT_LE(form.width(), TWaitForm::MaxWidth);
+        EXPECT_EQ(label->text().count(QChar(10)), text.count(QChar(13)));
+        EXPECT_EQ(form.LabelText(), text); // the stored caption is not cut
+    }
+    // Markup is shown as typed, not interpreted.
+    EXPECT_EQ(form.StateLabel()->text(), QStringLiteral("<b>a</b>\n&amp;\nc"));
+    EXPECT_EQ(form.StateLabel()->textFormat(), Qt::PlainText);
+    // A long path is cut in its middle: both ends stay readable.
+    form.SetText(texts[1]);
+    const QString shown = form.StateLabel()->text().section(QChar(10), 1, 1);
+    EXPECT_NE(shown, longPath);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/user/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/отчет.veskrep"))) << shown.toStdString();
+}
+
+TEST(WaitForm, ShowsCentredOverItsOwnerWhereverTheOwnerWent)
+{
+    QWidget owner;
+    owner.setGeometry(40, 30, 700, 500);
+    owner.show();
+    TWaitForm form(&owner, QStringLiteral("Поиск"));
+    const auto centred = [&] {
+        const QPoint d = form.frameGeometry().center() - owner.frameGeometry().center();
+        return qAbs(d.x()) <= 1 && qAbs(d.y()) <= 1;
+    };
+    const QRect places[] = {QRect(40, 30, 700, 500), QRect(300, 200, 700, 500), QRect(10, 400, 1100, 300)};
+    for (const QRect &place : places) {
+        owner.setGeometry(place);
+        form.show();
+        EXPECT_TRUE(centred()) << place.x() << "," << place.y() << " " << form.x() << "," << form.y();
+        // A text that makes the window larger while it shows keeps it centred.
+        form.SetText(QStringLiteral("Добавление файлов. Пожалуйста подождите.\rОсталось: 1\r") + QString(90, QChar('W')));
+        EXPECT_TRUE(centred()) << place.x() << "," << place.y();
+        form.hide();
+        form.SetText(QStringLiteral("Поиск"));
+    }
+    // With no owner shown, over the screen.
+    owner.hide();
+    form.show();
+    const QScreen *screen = owner.screen();
+    ASSERT_NE(screen, nullptr);
+    const QPoint d = form.frameGeometry().center() - screen->availableGeometry().center();
+    EXPECT_LE(qAbs(d.x()), 1);
+    EXPECT_LE(qAbs(d.y()), 1);
+    form.hide();
 }
 
 TEST(WaitForm, TextSetOnAWorkerReachesTheLabelOnTheMainThread)
