@@ -1,5 +1,7 @@
 // The statistics tab's whole-report figures on the main connection, beside
 // one plain pass over the tree table that reads every row's size and name.
+// The machine is shared, so the processor time of the figures is reported
+// too (cpu_ms): wall time alone mostly measures the other work.
 #include "bench/BrowseReport.h"
 #include "bench/FloorRatio.h"
 #include "marks/uMarkPropagation.h"
@@ -8,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <string>
 
 namespace {
@@ -64,9 +67,12 @@ void BM_ReportStatistics(benchmark::State &state) {
 
         FloorRatio totals;
         MarkStatistics figures;
+        double cpuSeconds = 0;
         for (auto _ : state) {
             StatisticsOutcome outcome;
+            const std::clock_t cpuStart = std::clock();
             const double opSeconds = TimeIt([&] { outcome = ReportStatistics(db); });
+            cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
             int64_t floorRows = -1;
             const double floorSeconds = TimeIt([&] { floorRows = ScalarOf(db, kFloor); });
             const int64_t ticked = outcome.figures.tickedFiles + outcome.figures.tickedFolders;
@@ -80,6 +86,8 @@ void BM_ReportStatistics(benchmark::State &state) {
             totals.Add(opSeconds, floorSeconds);
         }
         state.counters["ticked_files"] = benchmark::Counter(static_cast<double>(figures.tickedFiles));
+        if (state.iterations() > 0)
+            state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3 / static_cast<double>(state.iterations()));
         totals.Report(state, wholeTree ? "statistics, root ticked" : "statistics, half the tops");
     }
     FreeCheckHelper();

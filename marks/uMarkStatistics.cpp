@@ -315,31 +315,30 @@ private:
     size_t m_used = 0;
 };
 
-struct RowMark {
-    bool checked = false;
-    bool passes = false; // checkForFolder 1: items below without a row are ticked
-    bool commented = false;
+// What the walk knows of an id, one byte: the marks it passes on as a folder
+// reached from the top (0, 1, or both when parent links lead to it twice),
+// whether an item below was counted with them, and its first marks row.
+enum : quint8 {
+    PassesNothing = 1,
+    PassesTick = 2,
+    Counted = 4,
+    HasRow = 8,
+    RowChecked = 16,
+    RowPasses = 32, // checkForFolder 1: items below without a row are ticked
+    RowCommented = 64,
 };
-
-// The marks a folder passes on to items without a row: 0 (bit 1), 1 (bit 2),
-// or both when parent links lead to it twice.
-enum : quint8 { PassesNothing = 1, PassesTick = 2 };
-
-// What is known of a folder: the marks it passes on, and whether an item
-// below was counted with them.
-enum : quint8 { Counted = 4 };
 constexpr quint8 kPassed = PassesNothing | PassesTick;
 
-// One byte per folder: in a plain array for the ids most reports use (0 up
-// to 16M, so 16 MB at most; about 1 MB for a million rows numbered from 1),
-// in a hash map for others.
-class FolderStates {
+// The bytes in a plain array for the ids most reports use (0 up to 16M, so
+// 16 MB at most; 1 MB for a million rows numbered from 1), in a hash map for
+// others.
+class IdBytes {
 public:
     quint8 Get(qint64 id) {
         if (Dense(id))
             return static_cast<size_t>(id) < m_dense.size() ? m_dense[static_cast<size_t>(id)] : 0;
-        const quint8 *state = m_sparse.Find(id);
-        return state ? *state : 0;
+        const quint8 *byte = m_sparse.Find(id);
+        return byte ? *byte : 0;
     }
     // Good until the next At.
     quint8 &At(qint64 id) {
@@ -358,34 +357,21 @@ private:
     IdMap<quint8> m_sparse;
 };
 
-// An item read before its parent was reached.
+// An item read before its parent was reached, with its row's flags.
 struct WaitingItem {
     qint64 parent = 0;
     qint64 size = 0;
     qint32 type = -1;
     quint8 flags = 0;
 };
-enum : quint8 { HasRow = 1, RowChecked = 2, RowCommented = 4, CountsAsFolder = 8, IsDeletedItem = 16 };
-
-// The stored value itself equals 1, whatever the column's type: how the
-// statements tell a folder to walk into.
-bool StoredOne(sqlite3_stmt *st, int column) {
-    switch (sqlite3_column_type(st, column)) {
-    case SQLITE_INTEGER:
-        return sqlite3_column_int64(st, column) == 1;
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(st, column) == 1.0;
-    default:
-        return false;
-    }
-}
+enum : quint8 { CountsAsFolder = 1, IsDeletedItem = 2 }; // beside HasRow, RowChecked, RowCommented
 
 enum class Pass { Done, Failed, Undecided };
 
 class TreeWalk {
 public:
     TreeWalk(qint64 top, bool passes, const std::atomic<bool> *stop) : m_top(top), m_stop(stop) {
-        m_folders.At(top) = passes ? PassesTick : PassesNothing;
+        m_ids.At(top) = passes ? PassesTick : PassesNothing;
     }
 
     Pass ReadMarks(sqlite3 *db, int &rc) {
@@ -399,10 +385,12 @@ public:
                 continue; // names no item
             if (type != SQLITE_INTEGER)
                 return Pass::Undecided;
-            bool added = false;
-            RowMark &mark = m_marks.Add(sqlite3_column_int64(st, 0), &added);
-            if (added) // of several rows of one item the first counts
-                mark = {sqlite3_column_int(st, 1) == 1, sqlite3_column_int(st, 2) == 1, sqlite3_column_int(st, 3) == 1};
+            quint8 &byte = m_ids.At(sqlite3_column_int64(st, 0));
+            if (byte & HasRow)
+                continue; // of several rows of one item the first counts
+            byte |= HasRow | (sqlite3_column_int(st, 1) == 1 ? RowChecked : 0) |
+                    (sqlite3_column_int(st, 2) == 1 ? RowPasses : 0) | (sqlite3_column_int(st, 3) == 1 ? RowCommented : 0);
+            m_anyRow = true;
         }
         return rc == SQLITE_DONE ? Pass::Done : Pass::Failed;
     }
@@ -425,20 +413,21 @@ public:
             if (hasId && id == m_top)
                 continue; // the top is outside its own scope and is not reached again
             const qint64 parent = sqlite3_column_int64(st, TreeParent);
-            const quint8 state = m_folders.Get(parent);
+            const quint8 state = m_ids.Get(parent);
             const quint8 bits = state & kPassed;
-            const RowMark *mark = hasId ? MarkOf(id) : nullptr;
-            const bool walkedInto = hasId && StoredOne(st, TreeFolder);
+            const quint8 row = hasId && m_anyRow ? m_ids.Get(id) & (HasRow | RowChecked | RowPasses | RowCommented) : 0;
+            const Folder folder = ReadFolder(st);
+            const bool walkedInto = hasId && folder.walkedInto;
             if (bits == 0) {
-                Keep(st, parent, mark);
+                Keep(st, parent, row, folder.countsAsFolder);
                 if (walkedInto)
                     WaitingBelow(parent).push_back(id);
                 continue;
             }
             if (!(state & Counted))
-                m_folders.At(parent) |= Counted;
-            Count(st, bits, mark);
-            if (walkedInto && !Reach(id, PassedOn(mark, bits)))
+                m_ids.At(parent) |= Counted;
+            Count(st, bits, row, folder.countsAsFolder);
+            if (walkedInto && !Reach(id, PassedOn(row, bits)))
                 return Pass::Undecided;
         }
         return rc == SQLITE_DONE ? Pass::Done : Pass::Failed;
@@ -452,7 +441,7 @@ public:
             if (i == m_waiting.size())
                 break;
             const WaitingItem &item = m_waiting[i];
-            const quint8 bits = m_folders.Get(item.parent) & kPassed;
+            const quint8 bits = m_ids.Get(item.parent) & kPassed;
             if (bits == 0)
                 continue; // out of reach: an orphan or a ring of its own
             const bool hasRow = item.flags & HasRow;
@@ -470,23 +459,27 @@ public:
     }
 
 private:
-    const RowMark *MarkOf(qint64 id) { return m_marks.Find(id); }
-
-    // The folders read below id before id was reached.
-    std::vector<qint64> &WaitingBelow(qint64 id) {
-        bool added = false;
-        qint32 &list = m_waitingLists.Add(id, &added);
-        if (added) {
-            list = static_cast<qint32>(m_waitingBelow.size());
-            m_waitingBelow.emplace_back();
+    struct Folder {
+        bool walkedInto;     // the stored value itself equals 1, as the statements walk
+        bool countsAsFolder; // read as an int, as the figures have always counted it
+    };
+    static Folder ReadFolder(sqlite3_stmt *st) {
+        switch (sqlite3_column_type(st, TreeFolder)) {
+        case SQLITE_INTEGER: {
+            const qint64 value = sqlite3_column_int64(st, TreeFolder);
+            return {value == 1, static_cast<int>(value) == 1};
         }
-        return m_waitingBelow[static_cast<size_t>(list)];
+        case SQLITE_FLOAT:
+            return {sqlite3_column_double(st, TreeFolder) == 1.0, sqlite3_column_int(st, TreeFolder) == 1};
+        default:
+            return {false, sqlite3_column_int(st, TreeFolder) == 1};
+        }
     }
 
-    static quint8 PassedOn(const RowMark *mark, quint8 bits) {
-        if (!mark)
+    static quint8 PassedOn(quint8 row, quint8 bits) {
+        if (!(row & HasRow))
             return bits;
-        return mark->passes ? PassesTick : PassesNothing;
+        return (row & RowPasses) ? PassesTick : PassesNothing;
     }
 
     void Ticked(bool folder, bool deleted, qint64 size, int type) {
@@ -503,18 +496,17 @@ private:
 
     // An item below a reached folder: with a row it shows the row's mark and
     // its comment; without one, what the folder passes on.
-    void Count(sqlite3_stmt *st, quint8 bits, const RowMark *mark) {
-        if (mark) {
-            if (mark->commented)
+    void Count(sqlite3_stmt *st, quint8 bits, quint8 row, bool countsAsFolder) {
+        if (row & HasRow) {
+            if (row & RowCommented)
                 ++m_figures.comments;
-            if (!mark->checked)
+            if (!(row & RowChecked))
                 return;
         } else if (!(bits & PassesTick)) {
             return;
         }
-        const bool folder = sqlite3_column_int(st, TreeFolder) == 1;
         const bool deleted = sqlite3_column_int(st, TreeDeleted) == 1;
-        if (folder) {
+        if (countsAsFolder) {
             Ticked(true, deleted, 0, -1);
             return;
         }
@@ -524,26 +516,35 @@ private:
     }
 
     // Keeps what the item will need once its parent's marks are known.
-    void Keep(sqlite3_stmt *st, qint64 parent, const RowMark *mark) {
+    void Keep(sqlite3_stmt *st, qint64 parent, quint8 row, bool countsAsFolder) {
+        if ((row & HasRow) && !(row & (RowChecked | RowCommented)))
+            return; // never counted
         WaitingItem item;
         item.parent = parent;
-        if (mark) {
-            if (!mark->checked && !mark->commented)
-                return; // never counted
-            item.flags = HasRow | (mark->checked ? RowChecked : 0) | (mark->commented ? RowCommented : 0);
-        }
-        if (!mark || mark->checked) {
-            if (sqlite3_column_int(st, TreeFolder) == 1)
+        item.flags = row & (HasRow | RowChecked | RowCommented);
+        if (!(row & HasRow) || (row & RowChecked)) {
+            if (countsAsFolder)
                 item.flags |= CountsAsFolder;
             if (sqlite3_column_int(st, TreeDeleted) == 1)
                 item.flags |= IsDeletedItem;
-            if (!(item.flags & CountsAsFolder)) {
+            if (!countsAsFolder) {
                 item.size = std::max<qint64>(0, sqlite3_column_int64(st, TreeSize));
                 const unsigned char *name = sqlite3_column_text(st, TreeName);
                 item.type = m_types.Key(name, sqlite3_column_bytes(st, TreeName));
             }
         }
         m_waiting.push_back(item);
+    }
+
+    // The folders read below id before id was reached.
+    std::vector<qint64> &WaitingBelow(qint64 id) {
+        bool added = false;
+        qint32 &list = m_waitingLists.Add(id, &added);
+        if (added) {
+            list = static_cast<qint32>(m_waitingBelow.size());
+            m_waitingBelow.emplace_back();
+        }
+        return m_waitingBelow[static_cast<size_t>(list)];
     }
 
     // The folder is reached with bits, and so is every folder that waited
@@ -554,7 +555,7 @@ private:
         while (!m_reaching.empty()) {
             const auto [at, reached] = m_reaching.back();
             m_reaching.pop_back();
-            quint8 &state = m_folders.At(at);
+            quint8 &state = m_ids.At(at);
             const quint8 added = reached & ~state & kPassed;
             if (added == 0)
                 continue;
@@ -563,15 +564,15 @@ private:
             state |= added;
             if (const qint32 *list = m_waitingLists.Find(at))
                 for (qint64 below : m_waitingBelow[static_cast<size_t>(*list)])
-                    m_reaching.emplace_back(below, PassedOn(MarkOf(below), added));
+                    m_reaching.emplace_back(below, PassedOn(m_ids.Get(below), added));
         }
         return true;
     }
 
     const qint64 m_top;
     const std::atomic<bool> *m_stop;
-    IdMap<RowMark> m_marks;
-    FolderStates m_folders;
+    IdBytes m_ids;
+    bool m_anyRow = false;
     IdMap<qint32> m_waitingLists; // into m_waitingBelow
     std::vector<std::vector<qint64>> m_waitingBelow;
     std::vector<std::pair<qint64, quint8>> m_reaching;
