@@ -8,6 +8,7 @@
 #include "app/ReportSession.h"
 #include "app/SearchController.h"
 #include "app/UserWork.h"
+#include "app/WindowPlace.h"
 #include "browse/uFileListSort.h"
 #include "platform/CheckState.h"
 #include "platform/CheckTree.h"
@@ -84,6 +85,7 @@ private:
     void RestoreLayout();
     void ApplyLayout(const StoredLayout &stored);
     void FitFirstSize();
+    void StepAside(); // from the place of the viewer's other open windows
     void FitFileColumns();
     void ArrangeInfoLabels();
     void InitTrees();
@@ -258,5 +260,6 @@ private:
     void UpdateReportCommands();
     std::unique_ptr<class UserWork> m_userWork;
     class QLabel *m_writeStatus = nullptr;
+    WindowPlace m_place; // held while the window lives
     class QLabel *m_indexStatus = nullptr; // how far the name index is
 };

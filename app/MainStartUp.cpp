@@ -3,6 +3,7 @@
 #include "app/AppDialogs.h"
 #include "app/AppVersion.h"
 #include "app/LayoutBounds.h"
+#include "app/WindowPlace.h"
 #include "app/Main.h"
 #include "app/SearchController.h"
 #include "app/TLoadThread.h"
@@ -113,6 +114,7 @@ void TMainForm::RestoreLayout() {
     std::optional<LayoutRecord> record = ReadLayout();
     if (!record) {
         FitFirstSize();
+        StepAside();
         return;
     }
     StoredLayout stored;
@@ -124,6 +126,18 @@ void TMainForm::RestoreLayout() {
     stored.splitterLeft = record->SplitterLeft;
     stored.fullScreen = record->Maximized;
     ApplyLayout(stored);
+    if (!stored.fullScreen)
+        StepAside();
+}
+
+void TMainForm::StepAside() {
+    // Another window of the viewer opened at the same stored place would
+    // hide this one exactly.
+    m_place = TakeWindowPlace();
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect placed =
+        PlacedBounds(QRect(pos(), size()), m_place.number, screen ? screen->availableGeometry() : QRect());
+    move(placed.topLeft());
 }
 
 void TMainForm::FitFirstSize() {

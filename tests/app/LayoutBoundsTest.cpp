@@ -1,4 +1,7 @@
 #include "app/LayoutBounds.h"
+#include "app/WindowPlace.h"
+
+#include <QTemporaryDir>
 #include <QRect>
 
 #include <gtest/gtest.h>
@@ -104,4 +107,29 @@ TEST(LayoutBounds, FirstBoundsFitTheScreen) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(FitFirstBounds(builtIn, c.room), c.expected) << c.what;
+}
+
+TEST(WindowPlace, EachOpenWindowTakesTheNextFreePlaceAndStepsAsideWithinTheRoom) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WindowPlace first = TakeWindowPlace(dir.path());
+    WindowPlace second = TakeWindowPlace(dir.path());
+    EXPECT_EQ(first.number, 0);
+    EXPECT_EQ(second.number, 1);
+    second = {};
+    EXPECT_EQ(TakeWindowPlace(dir.path()).number, 1) << "a closed window's place is free again";
+
+    const QRect room(0, 0, 1400, 950);
+    const struct {
+        QRect bounds;
+        int place;
+        QPoint topLeft;
+    } cases[] = {
+        {{100, 100, 800, 600}, 0, {100, 100}},
+        {{100, 100, 800, 600}, 2, {164, 164}},
+        {{100, 100, 1280, 600}, 3, {120, 120}}, // no further than the right edge
+        {{0, 0, 1400, 950}, 1, {0, 0}},         // fills the room: stays
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PlacedBounds(c.bounds, c.place, room).topLeft(), c.topLeft) << c.place;
 }

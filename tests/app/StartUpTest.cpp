@@ -92,6 +92,16 @@ TEST(StartUp, WithoutArgumentSetsUpAnEmptyWindow) {
     EXPECT_EQ(w.tv_FolderTree->Tag, 0);
 }
 
+TEST(StartUp, ASecondWindowOpensBesideTheFirst) {
+    ClearSettings();
+    TMainForm first(QString{});
+    TMainForm second(QString{});
+    const QPoint step = second.pos() - first.pos();
+    EXPECT_GT(step.x(), 0);
+    EXPECT_EQ(step.x(), step.y());
+    EXPECT_EQ(second.size(), first.size());
+}
+
 TEST(StartUp, AcceptedReportIsPreparedAndShown) {
     ClearSettings();
     const QString path = FreshPath(QStringLiteral("disk1.veskrep"));
