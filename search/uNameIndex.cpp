@@ -5,6 +5,7 @@
 #include "search/uSearchFunctions.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,9 @@ namespace {
 constexpr int kSampleRows = 64;
 constexpr int kRowsBetweenChecks = 1024;
 constexpr int kReportBusyMs = 10000;
+// Side files of other reports kept besides the newest: one of a large report
+// takes hundreds of megabytes.
+constexpr int kIndexesKept = 4;
 
 constexpr char kCreateIndexSql[] =
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB);"
@@ -219,6 +223,13 @@ QString NameIndexFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/name-index");
 }
 
+void PruneNameIndexes(const QString &folder, int keep) {
+    QFileInfoList indexes = QDir(folder).entryInfoList({QStringLiteral("*.names")}, QDir::Files | QDir::NoSymLinks,
+                                                       QDir::Time);
+    for (qsizetype i = std::max(keep, 0); i < indexes.size(); ++i)
+        QFile::remove(indexes[i].absoluteFilePath());
+}
+
 QString NameIndexPathFor(const QString &reportPath, const QString &folder) {
     const QByteArray key = QFileInfo(reportPath).absoluteFilePath().toUtf8();
     const QByteArray name = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32);
@@ -380,6 +391,7 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
     if (!ReplaceFile(work.path, indexPath, &why))
         return Failed(error, QStringLiteral("Cannot rename into ") + indexPath + QStringLiteral(": ") + why);
     work.kept = true;
+    PruneNameIndexes(target.absolutePath(), kIndexesKept);
     if (progress)
         progress(Span(first, last), Span(first, last));
     return TNameIndexBuild::Built;
@@ -398,8 +410,13 @@ std::unique_ptr<TNameIndex> TNameIndex::Open(sqlite3 *db, const QString &indexPa
             stored = QByteArray(static_cast<const char *>(sqlite3_column_blob(st.get(), 0)),
                                 sqlite3_column_bytes(st.get(), 0));
     }
-    if (!fingerprint.isEmpty() && stored == fingerprint)
+    if (!fingerprint.isEmpty() && stored == fingerprint) {
+        // Used now: the last to be pruned.
+        QFile file(indexPath);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
         return std::unique_ptr<TNameIndex>(new TNameIndex(std::move(index)));
+    }
     // Another state of the report (or no index at all): never used again.
     index.reset();
     if (!fingerprint.isEmpty())

@@ -30,6 +30,10 @@ QString NameIndexFolder();
 // of the report's absolute path.
 QString NameIndexPathFor(const QString &reportPath, const QString &folder = NameIndexFolder());
 
+// Removes all but the keep most recently used side files in folder; a
+// build prunes after it, and opening an index counts as using it.
+void PruneNameIndexes(const QString &folder, int keep);
+
 // What identifies the report's names on db; empty when it cannot be read.
 QByteArray ReportFingerprint(sqlite3 *db);
 

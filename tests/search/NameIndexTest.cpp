@@ -12,6 +12,7 @@
 #include "tools/ReportGenerator.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -291,3 +292,23 @@ TEST(NameIndexExpression, RunsOfThreeLiteralsFoldedAndQuoted) {
 }
 
 } // namespace
+
+TEST(NameIndexPrune, KeepsTheMostRecentlyUsedSideFilesOnly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 6; ++i) {
+        QFile file(dir.filePath(QStringLiteral("%1.names").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setFileTime(now.addDays(-10 * (i + 1)), QFileDevice::FileModificationTime);
+    }
+    QFile other(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.setFileTime(now.addYears(-1), QFileDevice::FileModificationTime);
+    other.close();
+
+    PruneNameIndexes(dir.path(), 4);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("0.names"), QStringLiteral("1.names"), QStringLiteral("2.names"),
+                           QStringLiteral("3.names"), QStringLiteral("notes.txt")}));
+}
