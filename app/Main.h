@@ -57,6 +57,8 @@ public:
 
     // Busy window of the jobs.
     TWaitForm *GetWaitForm(const QString &text);
+    // A job's worker is at work behind the busy window, or a release pass has it.
+    bool JobRunning() const;
 
     // State, read by the tests and the other handlers.
     QString CurrentReportPath() const { return m_session.Path(); }

@@ -127,6 +127,11 @@ void TMainForm::LoadRootFolder() {
     }
 }
 
+bool TMainForm::JobRunning() const {
+    const TWaitForm *busy = m_waitHost ? m_waitHost->Current() : nullptr;
+    return (busy && busy->InModalPhase()) || (m_waitHost && m_waitHost->ReleasePassReserved());
+}
+
 TWaitForm *TMainForm::GetWaitForm(const QString &text) {
     // Every job uses the main connection or the trees; the figures wait.
     PauseStatistics();

@@ -21,10 +21,7 @@ void TMainForm::WireSearch() {
     parts.folders = &m_folderTree;
     parts.connection = [this] { return m_session.Connection(); };
     parts.busyWindow = [this](const QString &text) { return GetWaitForm(text); };
-    parts.jobRunning = [this] {
-        const TWaitForm *busy = m_waitHost ? m_waitHost->Current() : nullptr;
-        return busy && busy->InModalPhase();
-    };
+    parts.jobRunning = [this] { return JobRunning(); };
     parts.pageGoing = [this](const TSearchPage &page) {
         if (page.Owns(m_currentItem))
             m_currentItem = nullptr;

@@ -45,8 +45,9 @@ void TMainForm::WireStatistics() {
     m_statisticsResume = new QTimer(this);
     m_statisticsResume->setSingleShot(true);
     connect(m_statisticsResume, &QTimer::timeout, this, [this] {
-        const TWaitForm *busy = m_waitHost ? m_waitHost->Current() : nullptr;
-        if (busy)
+        // The shared busy window stays made once a job has shown it: only
+        // a job under way, or a release pass it is kept for, holds the figures back.
+        if (JobRunning())
             m_statisticsResume->start(StatisticsPanel::kSettleMs);
         else
             statisticsPanel->Resume();

@@ -239,6 +239,9 @@ TEST_F(Navigation, FolderSizeAndStatisticsTab) {
     QTest::mouseClick(w->tv_FilesTree->viewport(), Qt::LeftButton, {},
                       w->tv_FilesTree->CheckBoxRect(lText).center());
     ASSERT_EQ(files.GetCheckState(lText), CheckState::Ticked);
+    // A key while the figures wait holds them back only until the window is quiet.
+    ASSERT_TRUE(w->statisticsPanel->Computing());
+    QTest::keyClick(w->tv_FolderTree, Qt::Key_Shift);
     EXPECT_TRUE(WaitFor([&] { return text("lb_ReportFiles") == QStringLiteral("1"); }, 10000))
         << text("lb_ReportFiles").toStdString();
     EXPECT_TRUE(WaitFor([&] { return text("lb_FolderFiles") == QStringLiteral("1"); }, 10000))
