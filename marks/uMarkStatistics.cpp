@@ -599,10 +599,8 @@ StatisticsOutcome WalkReport(sqlite3 *db, qint64 topId, const std::atomic<bool> 
             return Count(db, topId, kReportItemsSql);
         }
     }
-    StatisticsOutcome outcome;
+    StatisticsOutcome outcome; // no figures unless Finish completes
     outcome.result = walk.Finish(outcome.figures) ? StatisticsOutcome::Result::Done : StatisticsOutcome::Result::Cancelled;
-    if (outcome.result == StatisticsOutcome::Result::Cancelled)
-        outcome.figures = {};
     return outcome;
 }
 
