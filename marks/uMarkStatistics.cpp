@@ -326,6 +326,7 @@ enum : quint8 {
     RowChecked = 16,
     RowPasses = 32, // checkForFolder 1: items below without a row are ticked
     RowCommented = 64,
+    Measured = 128, // the measured folder or a folder below it
 };
 constexpr quint8 kPassed = PassesNothing | PassesTick;
 
@@ -370,9 +371,18 @@ enum class Pass { Done, Failed, Undecided };
 
 class TreeWalk {
 public:
-    TreeWalk(qint64 top, bool passes, const std::atomic<bool> *stop) : m_top(top), m_stop(stop) {
+    // A folder's contents walk into a folder by the statement's test of
+    // IS_FOLDER, which a text value can pass where the report's does not:
+    // such a value leaves the folder to the statement. measure, when given,
+    // is the folder whose rows below are counted on the way.
+    TreeWalk(qint64 top, bool passes, bool folderScope, std::optional<qint64> measure, const std::atomic<bool> *stop)
+        : m_top(top), m_folderScope(folderScope), m_stop(stop) {
         m_ids.At(top) = passes ? PassesTick : PassesNothing;
+        if (measure)
+            m_ids.At(*measure) |= Measured;
     }
+
+    ScopeSize Size() const { return m_size; }
 
     Pass ReadMarks(sqlite3 *db, int &rc) {
         SqliteStatement marks = Prepare(db, kMarksSql, &rc);
@@ -401,6 +411,7 @@ public:
             return Pass::Failed;
         sqlite3_stmt *st = tree.get();
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ++m_size.rows;
             const int idType = sqlite3_column_type(st, TreeId);
             const int parentType = sqlite3_column_type(st, TreeParent);
             if ((idType != SQLITE_INTEGER && idType != SQLITE_NULL) ||
@@ -417,6 +428,8 @@ public:
             const quint8 bits = state & kPassed;
             const quint8 row = hasId && m_anyRow ? m_ids.Get(id) & (HasRow | RowChecked | RowPasses | RowCommented) : 0;
             const Folder folder = ReadFolder(st);
+            if (folder.text && m_folderScope)
+                return Pass::Undecided;
             const bool walkedInto = hasId && folder.walkedInto;
             if (bits == 0) {
                 Keep(st, parent, row, folder.countsAsFolder);
@@ -429,6 +442,11 @@ public:
             Count(st, bits, row, folder.countsAsFolder);
             if (walkedInto && !Reach(id, PassedOn(row, bits)))
                 return Pass::Undecided;
+            if (state & Measured) { // items read before their folder are not measured: a guess is enough
+                ++m_size.below;
+                if (walkedInto)
+                    m_ids.At(id) |= Measured;
+            }
         }
         return rc == SQLITE_DONE ? Pass::Done : Pass::Failed;
     }
@@ -460,8 +478,9 @@ public:
 
 private:
     struct Folder {
-        bool walkedInto;     // the stored value itself equals 1, as the statements walk
+        bool walkedInto;     // the stored value itself equals 1, as the report's statement walks
         bool countsAsFolder; // read as an int, as the figures have always counted it
+        bool text = false;
     };
     static Folder ReadFolder(sqlite3_stmt *st) {
         switch (sqlite3_column_type(st, TreeFolder)) {
@@ -471,6 +490,8 @@ private:
         }
         case SQLITE_FLOAT:
             return {sqlite3_column_double(st, TreeFolder) == 1.0, sqlite3_column_int(st, TreeFolder) == 1};
+        case SQLITE_TEXT:
+            return {false, sqlite3_column_int(st, TreeFolder) == 1, true};
         default:
             return {false, sqlite3_column_int(st, TreeFolder) == 1};
         }
@@ -570,9 +591,11 @@ private:
     }
 
     const qint64 m_top;
+    const bool m_folderScope;
     const std::atomic<bool> *m_stop;
     IdBytes m_ids;
     bool m_anyRow = false;
+    ScopeSize m_size;
     IdMap<qint32> m_waitingLists; // into m_waitingBelow
     std::vector<std::vector<qint64>> m_waitingBelow;
     std::vector<std::pair<qint64, quint8>> m_reaching;
@@ -581,14 +604,17 @@ private:
     MarkStatistics m_figures;
 };
 
-StatisticsOutcome WalkReport(sqlite3 *db, qint64 topId, const std::atomic<bool> *stop) {
+// The figures below topId by one pass, or by the statement when the pass
+// cannot decide.
+StatisticsOutcome Walk(sqlite3 *db, qint64 topId, bool folderScope, std::optional<qint64> measure,
+                       const std::atomic<bool> *stop, ScopeSize *size) {
     if (!db)
         return NoReport();
     int passes = 0;
     int rc = PassedOnByTop(db, topId, passes);
     if (rc != SQLITE_DONE)
         return Failure(db, rc);
-    TreeWalk walk(topId, passes == 1, stop);
+    TreeWalk walk(topId, passes == 1, folderScope, measure, stop);
     for (auto read : {&TreeWalk::ReadMarks, &TreeWalk::ReadTree}) {
         switch ((walk.*read)(db, rc)) {
         case Pass::Done:
@@ -596,18 +622,27 @@ StatisticsOutcome WalkReport(sqlite3 *db, qint64 topId, const std::atomic<bool> 
         case Pass::Failed:
             return Failure(db, rc);
         case Pass::Undecided:
-            return Count(db, topId, kReportItemsSql);
+            return Count(db, topId, folderScope ? kFolderItemsSql : kReportItemsSql);
         }
     }
     StatisticsOutcome outcome; // no figures unless Finish completes
     outcome.result = walk.Finish(outcome.figures) ? StatisticsOutcome::Result::Done : StatisticsOutcome::Result::Cancelled;
+    if (size && outcome.result == StatisticsOutcome::Result::Done)
+        *size = walk.Size();
     return outcome;
 }
 
 } // namespace
 
-StatisticsOutcome ReportStatistics(sqlite3 *db, qint64 rootId, const std::atomic<bool> *stop) {
-    return WalkReport(db, rootId, stop);
+StatisticsOutcome ReportStatistics(sqlite3 *db, qint64 rootId, const std::atomic<bool> *stop,
+                                   std::optional<qint64> measure, ScopeSize *size) {
+    return Walk(db, rootId, false, measure, stop, size);
 }
 
-StatisticsOutcome FolderStatistics(sqlite3 *db, qint64 folderId) { return Count(db, folderId, kFolderItemsSql); }
+StatisticsOutcome FolderStatistics(sqlite3 *db, qint64 folderId, const std::atomic<bool> *stop, const ScopeSize *size) {
+    // The parent index reads a row in about 10 us, a pass about 0.4 us per
+    // row of the report: the pass pays once the folder holds a twentieth.
+    if (size && size->below > 0 && size->below * 20 > size->rows)
+        return Walk(db, folderId, true, std::nullopt, stop, nullptr);
+    return Count(db, folderId, kFolderItemsSql);
+}

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <optional>
 
 struct sqlite3;
 
@@ -38,12 +39,24 @@ struct StatisticsOutcome {
     QString error;          // the engine's message when Failed
 };
 
+// Rows of the report and, roughly, rows below one folder, as the whole
+// report's figures found them.
+struct ScopeSize {
+    qint64 rows = 0;
+    qint64 below = 0;
+};
+
 // Everything below the report's root (the root itself is no item). Reads the
 // marks table and the tree table once each; stop, when given, is also looked
-// at between the statements' steps.
-StatisticsOutcome ReportStatistics(sqlite3 *db, qint64 rootId = -1, const std::atomic<bool> *stop = nullptr);
-// Everything below the folder, the folder itself not counted.
-StatisticsOutcome FolderStatistics(sqlite3 *db, qint64 folderId);
+// at between the statements' steps. With measure and size, size tells how
+// many rows lie below that folder.
+StatisticsOutcome ReportStatistics(sqlite3 *db, qint64 rootId = -1, const std::atomic<bool> *stop = nullptr,
+                                   std::optional<qint64> measure = std::nullopt, ScopeSize *size = nullptr);
+// Everything below the folder, the folder itself not counted. Follows the
+// parent index from the folder down, or, when size says the folder holds a
+// large part of the report, reads the whole tree table once as above.
+StatisticsOutcome FolderStatistics(sqlite3 *db, qint64 folderId, const std::atomic<bool> *stop = nullptr,
+                                   const ScopeSize *size = nullptr);
 
 // Neither writes, and every value is bound. A statement interrupted on the
 // connection (sqlite3_interrupt or a progress handler that says stop) gives

@@ -30,10 +30,11 @@ protected:
     void run() override {
         sqlite3_progress_handler(m_db, kStepsBetweenLooks, &StatisticsThread::LookAtStop, this);
         try {
+            ScopeSize size; // lets a large folder be read in one pass too
             if (m_request.report && !m_stop.load())
-                Hand(ReportPart, 0, ReportStatistics(m_db, m_request.rootId, &m_stop));
+                Hand(ReportPart, 0, ReportStatistics(m_db, m_request.rootId, &m_stop, m_request.folderId, &size));
             if (m_request.folderId && !m_stop.load())
-                Hand(FolderPart, *m_request.folderId, FolderStatistics(m_db, *m_request.folderId));
+                Hand(FolderPart, *m_request.folderId, FolderStatistics(m_db, *m_request.folderId, &m_stop, &size));
         } catch (...) {
             m_stop.store(true); // an outcome was not handed over: the computation did not complete
         }

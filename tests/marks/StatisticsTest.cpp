@@ -172,6 +172,37 @@ TEST_P(StatisticsOnGenerated, FollowTheUsersMarks) {
     }
 }
 
+// A folder that holds a large part of the report is read in one pass like
+// the whole report; the whole report's pass measures how large it is.
+TEST_P(StatisticsOnGenerated, LargeFoldersInOnePassFollowTheUsersMarks) {
+    const int seed = GetParam();
+    GeneratedReport r;
+    ASSERT_TRUE(r.Make(400 + 150 * seed, seed));
+    MarkModel model(r.tree);
+    const MarkOperations ops = SeededOperations(r.tree, static_cast<unsigned>(seed), 40);
+    for (const auto &op : ops) {
+        ApplyOperation(r.db, op);
+        model.Apply(op);
+    }
+    const ScopeSize large{1, 1};
+    for (qint64 folder : r.tree.children.value(-1)) {
+        if (!r.items[folder].folder)
+            continue;
+        const std::string where = "seed " + std::to_string(seed) + ", folder " + std::to_string(folder);
+        qint64 below = 0;
+        for (QList<qint64> pending = r.tree.children.value(folder); !pending.isEmpty(); ++below)
+            pending += r.tree.children.value(pending.takeLast());
+        ScopeSize size;
+        ASSERT_EQ(ReportStatistics(r.db, -1, nullptr, folder, &size).result, Result::Done);
+        EXPECT_EQ(size.rows, r.tree.items.size()) << where;
+        EXPECT_EQ(size.below, below) << where;
+
+        QHash<QString, TypeTotal> types;
+        const MarkStatistics contents = Direct(r, model, folder, types);
+        ExpectFigures(FolderStatistics(r.db, folder, nullptr, &large), contents, types, where);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, StatisticsOnGenerated, ::testing::Values(1, 2, 3));
 
 class StatisticsTest : public MarksTest {
@@ -330,6 +361,9 @@ TEST_F(StatisticsTest, ReportPassCountsRowsInAnyOrderAndOfAnyType) {
         {"negative and huge ids, the item first",
          "(9000000000000000001, -7, 0, 'z.bin', 3), (-7, -1, 1, 'm', 0), (-8, -1, 0, 'y.bin', 1)", "(-7, 1, 1)", 1, 1,
          3},
+        {"a folder flag that is text",
+         "(1, -1, 1, 'a', 0), (2, 1, 'yes', 'b', 0), (3, 2, 0, 'c.txt', 5), (4, 1, 0, 'd.txt', 6)", "(1, 1, 1)", 2, 1,
+         6}, // 2 counts as a file and is not walked into
         {"a ring out of the root's reach", "(1, -1, 1, 'a', 0), (5, 6, 1, 'e', 0), (6, 5, 1, 'f', 0), (7, 6, 0, 'g', 1)",
          "(-1, 1, 1)", 0, 1, 0},
     };
@@ -345,7 +379,26 @@ TEST_F(StatisticsTest, ReportPassCountsRowsInAnyOrderAndOfAnyType) {
         EXPECT_EQ(whole.tickedFolders, c.folders) << c.what;
         EXPECT_EQ(whole.tickedBytes, c.bytes) << c.what;
         EXPECT_EQ(whole, Done(FolderStatistics(db, -1))) << c.what;
+        // The same pass for a folder's contents, against the parent index.
+        const ScopeSize large{1, 1};
+        for (qint64 folder : {qint64(1), qint64(-7)})
+            EXPECT_EQ(Done(FolderStatistics(db, folder, nullptr, &large)), Done(FolderStatistics(db, folder)))
+                << c.what << ", folder " << folder;
     }
+}
+
+// A report whose folder flags are text: a folder's contents walk into a
+// folder flagged '1', the whole report does not, in one pass or not.
+TEST_F(StatisticsTest, FolderFlagsInATextColumn) {
+    Exec("DROP TABLE struct_drive_table;"
+         "CREATE TABLE struct_drive_table(ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER TEXT, IS_DELETED INTEGER,"
+         " F_NAME TEXT, F_SIZE INTEGER);"
+         "INSERT INTO struct_drive_table VALUES (1, -1, '1', 0, 'a', 0), (2, 1, '1', 0, 'b', 0), (3, 2, '0', 0, 'c.txt', 5);"
+         "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder) VALUES (1, 1, 1);");
+    const ScopeSize large{1, 1};
+    EXPECT_EQ(Done(FolderStatistics(db, 1, nullptr, &large)).tickedFiles, 1);
+    EXPECT_EQ(Done(FolderStatistics(db, 1)).tickedFiles, 1);
+    EXPECT_EQ(Done(ReportStatistics(db)).tickedFiles, 0);
 }
 
 // A stop asked for while the rows are read ends the pass without figures.
