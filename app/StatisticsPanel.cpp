@@ -33,24 +33,29 @@ const QLocale &Russian() {
 
 QString Count(qint64 n) { return Russian().toString(n); }
 
-QString SizeText(qint64 bytes) {
+} // namespace
+
+// Four digits at most before the unit: 1 000 KB reads as 1,0 MB.
+QString StatisticsSizeText(qint64 bytes) {
     static const char16_t *const kUnits[] = {u"КБ", u"МБ", u"ГБ", u"ТБ", u"ПБ"};
-    if (bytes < 1024)
+    if (bytes < 1000)
         return kBytes.arg(Count(bytes));
     double value = static_cast<double>(bytes) / 1024;
     std::size_t unit = 0;
-    while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+    while (value >= 999.95 && unit + 1 < std::size(kUnits)) {
         value /= 1024;
         ++unit;
     }
     return Russian().toString(value, 'f', 1) + u' ' + QString::fromUtf16(kUnits[unit]);
 }
 
+namespace {
+
 QString TypeText(const TypeTotal &type) {
     const QString name = type.extension.isEmpty()
                              ? kNoExtension
                              : QStringLiteral("%1 (.%2)").arg(TypeNameOf(u'.' + type.extension), type.extension);
-    return kTypeLine.arg(name, SizeText(type.bytes), Count(type.files));
+    return kTypeLine.arg(name, StatisticsSizeText(type.bytes), Count(type.files));
 }
 
 QLabel *ValueLabel(QWidget *parent, const QString &name) {
@@ -250,7 +255,7 @@ void StatisticsPanel::ShowOutcome(Section &s, const StatisticsOutcome &outcome) 
     s.status->hide();
     s.files->setText(Count(f.tickedFiles));
     s.folders->setText(Count(f.tickedFolders));
-    s.size->setText(SizeText(f.tickedBytes));
+    s.size->setText(StatisticsSizeText(f.tickedBytes));
     s.size->setToolTip(kBytes.arg(Count(f.tickedBytes)));
     s.deleted->setText(Count(f.tickedDeleted));
     s.comments->setText(Count(f.comments));

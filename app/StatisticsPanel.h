@@ -13,6 +13,9 @@
 class QLabel;
 struct sqlite3;
 
+// A byte count as the tab shows it, in Russian units.
+QString StatisticsSizeText(qint64 bytes);
+
 class StatisticsPanel : public QWidget {
     Q_OBJECT
 public:

@@ -110,3 +110,23 @@ TEST_F(StatisticsPanelTest, ShowsTheFiguresAndFollowsMarksAndFocus) {
 }
 
 } // namespace
+
+// No figure shows more than three digits before its unit, so "1 000,2 МБ"
+// reads as "1,0 ГБ".
+TEST(StatisticsSizeText, KeepsFiguresShortAcrossUnitBounds) {
+    const struct {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {
+        {0, "0 байт"},
+        {999, "999 байт"},
+        {1000, "1,0 КБ"},
+        {3000, "2,9 КБ"},
+        {1023948, "999,9 КБ"},
+        {1023949, "1,0 МБ"},
+        {1024LL * 1024 * 1000 + 200 * 1024, "1,0 ГБ"},
+        {5LL * 1024 * 1024 * 1024 * 1024 * 1024 * 1024, "5\u00a0120,0 ПБ"}, // the group separator is a no-break space
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StatisticsSizeText(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+}
