@@ -4,6 +4,7 @@
 
 #include "app/ExportPrompts.h"
 #include "app/Main.h"
+#include "app/uLang_Constants.h"
 #include "platform/MessageDialog.h"
 #include "platform/ufWaitForm.h"
 #include "report/ExecStatements.h"
@@ -11,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -254,6 +257,22 @@ TEST(ExportWithoutReport, SaveAndExportDoNothing) {
     EXPECT_TRUE(busy.shownTexts.isEmpty());
     EXPECT_TRUE(messages.questions.isEmpty());
     EXPECT_FALSE(w.ExportFileNameShown());
+}
+
+// Where no file manager can open the folder (offscreen has no desktop
+// services, and no xdg-open is on the path), the user is told where the
+// export lies instead of nothing happening.
+TEST(ExportFolder, WithoutAFileManagerTheMessageTellsWhereTheExportLies) {
+    QTemporaryDir emptyBin;
+    ASSERT_TRUE(emptyBin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(emptyBin.path()));
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    MessageCapture messages;
+    const QString folder = emptyBin.path() + QStringLiteral("/отчеты");
+    OpenExportFolder(folder);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text, Lang::MsgNoFileManager.arg(folder));
 }
 
 } // namespace
