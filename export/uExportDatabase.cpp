@@ -88,49 +88,21 @@ sqlite3_int64 Scalar(sqlite3 *db, const char *sql) {
     return sqlite3_column_int64(st.get(), 0);
 }
 
-// The conversions of the row-by-row copy as SQL functions, for the values
-// that need one: the same SQLite calls, so a value converts exactly as it
-// did when every row was bound one by one.
-void ExportInt64(sqlite3_context *ctx, int, sqlite3_value **argv) {
-    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-}
-void ExportInt32(sqlite3_context *ctx, int, sqlite3_value **argv) {
-    sqlite3_result_int(ctx, sqlite3_value_int(argv[0]));
-}
-void ExportText(sqlite3_context *ctx, int, sqlite3_value **argv) {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-    const int bytes = sqlite3_value_bytes(argv[0]);
-    sqlite3_result_text(ctx, text ? text : "", text ? bytes : 0, SQLITE_TRANSIENT);
-}
-
-void RegisterConversions(sqlite3 *db) {
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    const struct {
-        const char *name;
-        void (*fn)(sqlite3_context *, int, sqlite3_value **);
-    } functions[] = {{"kiln_export_int64", ExportInt64},
-                     {"kiln_export_int32", ExportInt32},
-                     {"kiln_export_text", ExportText}};
-    for (const auto &f : functions) {
-        const int rc = sqlite3_create_function_v2(db, f.name, 1, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw ESQLite3(rc, db);
-    }
-}
-
-// Values already of their kind pass as they are (a NULL integer is 0, a
-// NULL comment stays NULL); only the others are converted.
-#define KILN_INT64(c) "CASE WHEN typeof(" c ") = 'integer' THEN " c " WHEN " c " IS NULL THEN 0 " \
-                      "ELSE kiln_export_int64(" c ") END"
-#define KILN_INT32(c) "CASE WHEN typeof(" c ") = 'integer' AND " c " BETWEEN -2147483648 AND 2147483647 " \
-                      "THEN " c " WHEN " c " IS NULL THEN 0 ELSE kiln_export_int32(" c ") END"
+// The conversions of the row-by-row copy in plain SQL, so that SQLite copies
+// the rows without calling back for every value: CAST AS INTEGER is the
+// conversion sqlite3_column_int64 makes, except that it leaves a NULL NULL
+// where the copy wrote 0; shifting the low 32 bits up and back is the
+// truncation of sqlite3_column_int; CAST AS TEXT gives a number as the text
+// sqlite3_column_text gives and a blob's bytes as text, and leaves text and
+// NULL as they are.
+#define KILN_INT64(c) "ifnull(CAST(" c " AS INTEGER), 0)"
+#define KILN_INT32(c) "((ifnull(CAST(" c " AS INTEGER), 0) << 32) >> 32)"
 
 constexpr char kCopyMarksSql[] =
     "INSERT INTO main.check_and_comment_map (id, comment, checked, fileID, id_parent, flag, checkForFolder) "
-    "SELECT " KILN_INT64("id") ", "
-    "CASE WHEN typeof(comment) IN ('text', 'null') THEN comment ELSE kiln_export_text(comment) END, "
-    KILN_INT32("checked") ", " KILN_INT64("fileID") ", " KILN_INT64("id_parent") ", " KILN_INT64("flag") ", "
-    KILN_INT32("checkForFolder") " FROM kiln_source.check_and_comment_map;";
+    "SELECT " KILN_INT64("id") ", CAST(comment AS TEXT), " KILN_INT32("checked") ", " KILN_INT64("fileID") ", "
+    KILN_INT64("id_parent") ", " KILN_INT64("flag") ", " KILN_INT32("checkForFolder")
+    " FROM kiln_source.check_and_comment_map;";
 #undef KILN_INT64
 #undef KILN_INT32
 constexpr char kCountSourceMarksSql[] = "SELECT count(*) FROM kiln_source.check_and_comment_map;";
@@ -163,8 +135,10 @@ SqliteConnection CreateExportDatabase(const QString &path, sqlite3 *source) {
         throw ESQLite3(rc, db.get());
     // The work file is thrown away whole when the copy fails, so its journal
     // only has to serve a rollback, and only the copy's commit needs to reach
-    // the disk: its sync carries the tables made before it too.
-    ExecStatements(db.get(), "PRAGMA journal_mode=MEMORY; PRAGMA cache_size=-65536; PRAGMA synchronous=OFF;");
+    // the disk: its sync carries the tables made before it too. The cache
+    // stays at its default size: the new pages go to the file as it fills,
+    // which costs less than holding the whole table in memory until the commit.
+    ExecStatements(db.get(), "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;");
     // The tables are made before the report is attached, so that no
     // statement here can name one of the report's.
     ExecStatements(db.get(), kBeginTransactionSql);
@@ -195,7 +169,6 @@ void CopyMarksAndInformation(sqlite3 *exportDb, sqlite3 *source) {
     }
     // Both tables are read inside the export's transaction, so they come
     // from one state of the report.
-    RegisterConversions(exportDb);
     ExecStatements(exportDb, kCopyMarksSql);
     // A count that differs means a row went missing, and an export that
     // looks complete must not.

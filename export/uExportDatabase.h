@@ -25,8 +25,8 @@ SqliteConnection CreateExportDatabase(const QString &path, sqlite3 *source);
 
 // Copies every row of both tables from source into the export connection:
 // the marks from the attached file with one INSERT ... SELECT that converts
-// only the values that need it, and the number copied checked against the
-// source's; without an attached file, row by row.
+// every value as the row-by-row copy does, and the number copied checked
+// against the source's; without an attached file, row by row.
 void CopyMarksAndInformation(sqlite3 *exportDb, sqlite3 *source);
 
 // Commits the copy and closes the connection.

@@ -77,41 +77,71 @@ TEST_F(ExportDatabase, CopiesEveryRowAndColumnOfBothTablesExactly) {
 }
 
 // Values of every stored type in every column: the copy SQLite makes from
-// the attached report converts them exactly as binding row by row does.
+// the attached report converts them exactly as binding row by row does. A
+// report's own table turns numeric text into numbers as it stores it; a
+// table that declares no types keeps every value as it was written, so text,
+// reals and blobs reach every column, the id included.
 TEST_F(ExportDatabase, ValuesOfAnyTypeConvertAsTheRowByRowCopyConvertsThem) {
-    constexpr const char *kOddRows =
-        "INSERT INTO check_and_comment_map VALUES"
-        "(100, 5, '1', '12abc', 12.7, x'3132', 4294967297),"
-        "(101, 2.5, -2147483649, 1e30, '-7', NULL, '2'),"
-        "(102, x'41004243', 3.9, -1e30, x'', 'flag', -1),"
-        "(103, '', NULL, NULL, NULL, NULL, NULL);";
-    WriteMarkedReport(report);
-    {
-        SqliteConnection r = OpenConnection(report);
-        Exec(r.get(), kOddRows);
-    }
-    ExportReport(report, exportPath);
+    const struct {
+        const char *name;
+        const char *table; // replaces the report's marks table when set
+        const char *rows;
+        qsizetype count;
+    } cases[] = {
+        {"typed", nullptr,
+         "INSERT INTO check_and_comment_map VALUES"
+         "(100, 5, '1', '12abc', 12.7, x'3132', 4294967297),"
+         "(101, 2.5, -2147483649, 1e30, '-7', NULL, '2'),"
+         "(102, x'41004243', 3.9, -1e30, x'', 'flag', -1),"
+         "(103, '', NULL, NULL, NULL, NULL, NULL);",
+         4},
+        {"untyped",
+         "DROP TABLE check_and_comment_map;"
+         "CREATE TABLE check_and_comment_map(id, comment, checked, fileID, id_parent, flag, checkForFolder);",
+         "INSERT INTO check_and_comment_map VALUES"
+         "('104x', x'', 2147483648, 9.9e18, '  -3 apples', x'2D3132', 9223372036854775807),"
+         "(105.9, 5, -2147483648, -0.5, '99999999999999999999x', '+5x', -9.9),"
+         "(x'313036', 2.5, '2147483647', -9.9e18, 1e30, '0x1F', ' 12 '),"
+         "(NULL, 1e300, 4294967296.5, '1e5x', '-', 'abc', x'00'),"
+         "('  107', -0.0, '-2147483649', -1, 0.9999, '9223372036854775808', '-9223372036854775809'),"
+         "(108, x'41004243', x'', '', 'x', 4294967295, '4294967295');",
+         6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".veskrep"));
+        WriteMarkedReport(source);
+        {
+            SqliteConnection r = OpenConnection(source);
+            if (c.table)
+                Exec(r.get(), c.table);
+            Exec(r.get(), c.rows);
+        }
+        const QString attached = ExportPathFor(source);
+        ExportReport(source, attached);
 
-    // The same rows from a source without a file go row by row.
-    SqliteConnection memory = OpenConnection(QStringLiteral(":memory:"));
-    {
-        SqliteConnection r = OpenReadOnlyConnection(report);
-        SqliteStatement dump = Prepare(r.get(), "SELECT sql FROM sqlite_master WHERE name IN "
-                                                "('check_and_comment_map', 'information');");
-        while (sqlite3_step(dump.get()) == SQLITE_ROW)
-            Exec(memory.get(), reinterpret_cast<const char *>(sqlite3_column_text(dump.get(), 0)));
-    }
-    Exec(memory.get(), "DELETE FROM check_and_comment_map;");
-    const QString rowByRow = dir.filePath(QStringLiteral("row by row.roa"));
-    Exec(memory.get(), kOddRows);
-    BuildExportReport(rowByRow, memory.get());
+        // The same rows from a source without a file go row by row.
+        SqliteConnection memory = OpenConnection(QStringLiteral(":memory:"));
+        {
+            SqliteConnection r = OpenReadOnlyConnection(source);
+            SqliteStatement dump = Prepare(r.get(), "SELECT sql FROM sqlite_master WHERE name IN "
+                                                    "('check_and_comment_map', 'information');");
+            while (sqlite3_step(dump.get()) == SQLITE_ROW)
+                Exec(memory.get(), reinterpret_cast<const char *>(sqlite3_column_text(dump.get(), 0)));
+        }
+        Exec(memory.get(), "DELETE FROM check_and_comment_map;");
+        Exec(memory.get(), c.rows);
+        const QString rowByRow = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(" row by row.roa"));
+        BuildExportReport(rowByRow, memory.get());
 
-    constexpr const char *kTyped =
-        "SELECT id, typeof(comment), comment, typeof(checked), checked, fileID, id_parent, flag, checkForFolder "
-        "FROM check_and_comment_map WHERE id BETWEEN 100 AND 103 ORDER BY id;";
-    const QList<DbRow> attached = ReadRows(exportPath, kTyped);
-    EXPECT_EQ(attached.size(), 4);
-    EXPECT_EQ(attached, ReadRows(rowByRow, kTyped));
+        constexpr const char *kTyped =
+            "SELECT typeof(id), id, typeof(comment), comment, typeof(checked), checked, typeof(fileID), fileID,"
+            " typeof(id_parent), id_parent, typeof(flag), flag, typeof(checkForFolder), checkForFolder "
+            "FROM check_and_comment_map WHERE id NOT IN (1, 2, 5, 9, 40, 4000000000) ORDER BY id;";
+        const QList<DbRow> copied = ReadRows(attached, kTyped);
+        EXPECT_EQ(copied.size(), c.count);
+        EXPECT_EQ(copied, ReadRows(rowByRow, kTyped));
+    }
 }
 
 TEST_F(ExportDatabase, ExportingAgainReplacesTheContentAndKeepsOtherTables) {
