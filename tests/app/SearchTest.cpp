@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -296,6 +297,48 @@ TEST_F(Search, ClosingTheReportEndsThePendingSearch) {
     m_window->mi_MoreResultsClick();
     EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
     EXPECT_TRUE(m_window->mi_MoreResults->isEnabled());
+}
+
+// Esc pressed while a scan runs stops it: the list says the search was
+// stopped, and the next search runs on the same connection as usual.
+TEST(SearchStopped, EscInTheBusyWindowStopsTheScanAndTheNextSearchRuns) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("stopped.veskrep"));
+    WriteSqlReport(path, Rows());
+    {
+        // Enough rows that the scan is still running when Esc arrives.
+        SqliteConnection db = OpenConnection(path);
+        ExecStatements(db.get(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299999) "
+                                 "INSERT INTO struct_drive_table SELECT 1000 + i, 1, 0, 0, printf('g%06d.bin', i), "
+                                 "i, 32, '2013-10-21 14:05:09', '2013-10-21 14:05:09', '2013-10-22 00:00:00', 0, 0 "
+                                 "FROM n;");
+    }
+    TMainForm window(path);
+    ASSERT_TRUE(WaitFor([&] { return window.ReportRoot() != nullptr; }));
+    MessageCapture dialogs;
+
+    class PressEscOnShow : public QObject {
+    public:
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("WaitForm"))
+                QCoreApplication::postEvent(o, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            return false;
+        }
+    } pressEsc;
+    qApp->installEventFilter(&pressEsc);
+    window.edit_Search->setText(QStringLiteral("*q*")); // too short for the name index: a scan
+    window.tb_FastSearchClick();
+    qApp->removeEventFilter(&pressEsc);
+
+    EXPECT_EQ(window.lbl_NothingFound->text(), QStringLiteral("Поиск прерван"));
+    EXPECT_TRUE(window.lbl_NothingFound->isVisibleTo(&window));
+    EXPECT_FALSE(window.mi_MoreResults->isEnabled()) << "a stopped search has no further page";
+
+    window.edit_Search->setText(QStringLiteral("*.doc"));
+    window.tb_FastSearchClick();
+    EXPECT_EQ(window.lbl_FoundedCount->text(), QStringLiteral("2"));
+    EXPECT_FALSE(window.lbl_NothingFound->isVisibleTo(&window));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 } // namespace
