@@ -26,6 +26,14 @@ constexpr int kReportBusyMs = 10000;
 // takes hundreds of megabytes.
 constexpr int kIndexesKept = 4;
 
+// What the side file holds and how: a side file of another format is
+// removed when opened, as a stale one is, and built again.
+constexpr char kIndexFormat[] = "2";
+
+// Ends every name in the trigram table, so that a phrase ending in it
+// matches names that end in the phrase. No name in that table holds it.
+constexpr char32_t kEndMark = 0x01;
+
 constexpr char kCreateIndexSql[] =
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB);"
     // The names as kiln_like reads them from the report, so that candidates
@@ -34,7 +42,10 @@ constexpr char kCreateIndexSql[] =
     // Contentless: the trigrams only. Names go in folded by us, so the
     // tokenizer must not fold again in its own way.
     "CREATE VIRTUAL TABLE names USING fts5(name, content='', columnsize=0, "
-    "tokenize='trigram case_sensitive 1');";
+    "tokenize='trigram case_sensitive 1');"
+    // Names the trigram table cannot carry exactly (see PlainForTrigrams):
+    // never in it, tested with kiln_like by every search instead.
+    "CREATE TABLE odd_names (id INTEGER PRIMARY KEY);";
 
 // The tree table's rowid is the key of the index and of the search's
 // matches: a crafted report could hide it behind a column of that name, or
@@ -65,14 +76,29 @@ void AppendUtf8(QByteArray &out, char32_t cp) {
     }
 }
 
-// A name as the index holds it: every character folded as kiln_like folds.
-// Any mapping of single characters keeps "contains" true, so a name that
-// kiln_like matches always holds the folded runs of its pattern.
-void FoldName(const unsigned char *s, int bytes, QByteArray &out) {
+// A character the trigram tokenizer reads back as itself from our UTF-8:
+// it stops at NUL, reads surrogates, U+FFFE and U+FFFF as U+FFFD, and
+// kEndMark must stay the end of a name.
+bool PlainForTrigrams(char32_t c) {
+    return c > kEndMark && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
+}
+
+// A name as the index holds it: every character folded as kiln_like folds,
+// then kEndMark. Any mapping of single characters keeps "contains" true, so
+// a name that kiln_like matches always holds the folded runs of its
+// pattern. False when a character is not plain: the name then stays out of
+// the trigram table.
+bool FoldName(const unsigned char *s, int bytes, QByteArray &out) {
     out.clear();
+    bool plain = true;
     const unsigned char *end = s + bytes;
-    while (s < end)
-        AppendUtf8(out, FoldCase(ReadUtf8(s, end)));
+    while (s < end) {
+        const char32_t c = FoldCase(ReadUtf8(s, end));
+        plain = plain && PlainForTrigrams(c);
+        AppendUtf8(out, c);
+    }
+    AppendUtf8(out, kEndMark);
+    return plain;
 }
 
 // The runs of three or more literal characters of one pattern (as
@@ -120,6 +146,43 @@ QByteArray QuotedPhrase(const QByteArray &run) {
         out += c;
     }
     return out + '"';
+}
+
+// The FTS5 expression that finds exactly the plain names one pattern
+// matches, when it is one run of three or more plain literal characters
+// with nothing or "%" on either side; empty otherwise. The run is folded,
+// so the trigrams compare what kiln_like compares; "^" holds it to the
+// start of the name and kEndMark to the end.
+QByteArray ExactPhrase(const QByteArray &pattern) {
+    QByteArray run;
+    int length = 0;
+    bool anyBefore = false, anyAfter = false;
+    const auto *p = reinterpret_cast<const unsigned char *>(pattern.constData());
+    const unsigned char *end = p + pattern.size();
+    while (p < end) {
+        char32_t c = ReadUtf8(p, end);
+        if (c == U'%') {
+            (length == 0 ? anyBefore : anyAfter) = true;
+            continue;
+        }
+        if (c == U'_' || anyAfter)
+            return {};
+        if (c == U'\\') {
+            if (p >= end)
+                return {};
+            c = ReadUtf8(p, end);
+        }
+        c = FoldCase(c);
+        if (!PlainForTrigrams(c))
+            return {};
+        AppendUtf8(run, c);
+        ++length;
+    }
+    if (length < 3)
+        return {};
+    if (!anyAfter)
+        AppendUtf8(run, kEndMark);
+    return (anyBefore ? "" : "^") + QuotedPhrase(run);
 }
 
 struct Hasher {
@@ -312,7 +375,8 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
                                                        "WHERE rowid >= ? ORDER BY rowid LIMIT ?;");
         SqliteStatement insert = Prepare(idx, "INSERT INTO names (rowid, name) VALUES (?, ?);");
         SqliteStatement keep = Prepare(idx, "INSERT INTO names_text (id, name) VALUES (?, ?);");
-        if (!select || !insert || !keep)
+        SqliteStatement odd = Prepare(idx, "INSERT INTO odd_names (id) VALUES (?);");
+        if (!select || !insert || !keep || !odd)
             return Failed(error, QStringLiteral("Cannot index ") + reportPath, select ? idx : report.get());
         QByteArray folded;
         const qint64 total = Span(first, last);
@@ -338,15 +402,21 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
                 if (!name)
                     continue;
                 const int bytes = sqlite3_column_bytes(select.get(), 1);
-                FoldName(name, bytes, folded);
-                sqlite3_reset(insert.get());
-                sqlite3_bind_int64(insert.get(), 1, rowid);
-                sqlite3_bind_text(insert.get(), 2, folded.constData(), static_cast<int>(folded.size()),
-                                  SQLITE_STATIC);
+                sqlite3_stmt *into = insert.get();
+                if (FoldName(name, bytes, folded)) {
+                    sqlite3_reset(insert.get());
+                    sqlite3_bind_int64(insert.get(), 1, rowid);
+                    sqlite3_bind_text(insert.get(), 2, folded.constData(), static_cast<int>(folded.size()),
+                                      SQLITE_STATIC);
+                } else {
+                    into = odd.get();
+                    sqlite3_reset(into);
+                    sqlite3_bind_int64(into, 1, rowid);
+                }
                 sqlite3_reset(keep.get());
                 sqlite3_bind_int64(keep.get(), 1, rowid);
                 sqlite3_bind_text(keep.get(), 2, reinterpret_cast<const char *>(name), bytes, SQLITE_STATIC);
-                if (sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_step(keep.get()) != SQLITE_DONE)
+                if (sqlite3_step(into) != SQLITE_DONE || sqlite3_step(keep.get()) != SQLITE_DONE)
                     return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
             }
             if (rc != SQLITE_DONE)
@@ -361,6 +431,7 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
         }
         insert.reset();
         keep.reset();
+        odd.reset();
         select.reset();
         if (cancel.load())
             return TNameIndexBuild::Cancelled;
@@ -372,11 +443,13 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
                                          reportPath);
         }
 
-        SqliteStatement meta = Prepare(idx, "INSERT INTO meta (key, value) VALUES ('fingerprint', ?);");
+        SqliteStatement meta = Prepare(idx, "INSERT INTO meta (key, value) VALUES ('fingerprint', ?), "
+                                            "('format', ?);");
         if (!meta)
             return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
         sqlite3_bind_blob(meta.get(), 1, fingerprint.constData(), static_cast<int>(fingerprint.size()),
                           SQLITE_TRANSIENT);
+        sqlite3_bind_text(meta.get(), 2, kIndexFormat, -1, SQLITE_STATIC);
         // Merged into one segment: a query then reads one b-tree, not dozens.
         if (sqlite3_step(meta.get()) != SQLITE_DONE ||
             !Exec(idx, "INSERT INTO names (names) VALUES ('optimize');") || !Exec(idx, "COMMIT;"))
@@ -397,27 +470,38 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
     return TNameIndexBuild::Built;
 }
 
+namespace {
+
+// A value of the index's meta table; empty when it has none.
+QByteArray MetaValue(sqlite3 *index, const char *key) {
+    SqliteStatement st = Prepare(index, "SELECT value FROM meta WHERE key = ?;");
+    if (!st)
+        return {};
+    sqlite3_bind_text(st.get(), 1, key, -1, SQLITE_STATIC);
+    if (sqlite3_step(st.get()) != SQLITE_ROW)
+        return {};
+    return QByteArray(static_cast<const char *>(sqlite3_column_blob(st.get(), 0)), sqlite3_column_bytes(st.get(), 0));
+}
+
+} // namespace
+
 std::unique_ptr<TNameIndex> TNameIndex::Open(sqlite3 *db, const QString &indexPath) {
     if (!QFileInfo(indexPath).isFile())
         return nullptr;
     const QByteArray fingerprint = ReportFingerprint(db);
-    QByteArray stored;
     int rc = SQLITE_OK;
     SqliteConnection index = OpenReadOnlyConnection(indexPath, &rc);
-    if (rc == SQLITE_OK) {
-        SqliteStatement st = Prepare(index.get(), "SELECT value FROM meta WHERE key = 'fingerprint';");
-        if (st && sqlite3_step(st.get()) == SQLITE_ROW)
-            stored = QByteArray(static_cast<const char *>(sqlite3_column_blob(st.get(), 0)),
-                                sqlite3_column_bytes(st.get(), 0));
-    }
-    if (!fingerprint.isEmpty() && stored == fingerprint) {
+    const bool current = rc == SQLITE_OK && MetaValue(index.get(), "format") == kIndexFormat &&
+                         MetaValue(index.get(), "fingerprint") == fingerprint;
+    if (!fingerprint.isEmpty() && current) {
         // Used now: the last to be pruned.
         QFile file(indexPath);
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
         return std::unique_ptr<TNameIndex>(new TNameIndex(std::move(index)));
     }
-    // Another state of the report (or no index at all): never used again.
+    // Another state of the report, an index of another format, or no index
+    // at all: never used again.
     index.reset();
     if (!fingerprint.isEmpty())
         QFile::remove(indexPath);
@@ -438,33 +522,79 @@ QByteArray TNameIndex::MatchExpression(const QString &text) {
     return expression;
 }
 
-bool TNameIndex::Matches(const QString &text, QByteArray &json) const {
+namespace {
+
+// Steps st, which gives ascending ids in its first column, into ids.
+bool ReadIds(sqlite3_stmt *st, std::vector<qint64> &ids) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(st, 0));
+    return rc == SQLITE_DONE;
+}
+
+// The ids of the candidates in from (a table or subquery aliased c, with
+// an id column; its one "?" binds expression when that is not empty) whose
+// names kiln_like matches with one of patterns, ascending.
+bool CheckedIds(sqlite3 *db, const QByteArray &from, const QByteArray &expression, const QStringList &patterns,
+                std::vector<qint64> &ids) {
+    // The candidates lead: a plan that tested every name first would be a scan.
+    QByteArray sql = "SELECT t.id FROM " + from + " CROSS JOIN names_text AS t ON t.id = c.id WHERE (";
+    for (qsizetype i = 0; i < patterns.size(); ++i)
+        sql += i ? " OR kiln_like(?, t.name)" : "kiln_like(?, t.name)";
+    sql += ") ORDER BY c.id;";
+    SqliteStatement st = Prepare(db, sql.constData());
+    if (!st)
+        return false;
+    int next = 1;
+    if (!expression.isEmpty())
+        sqlite3_bind_text(st.get(), next++, expression.constData(), static_cast<int>(expression.size()),
+                          SQLITE_STATIC);
+    for (const QString &pattern : patterns)
+        BindText(st.get(), next++, pattern);
+    return ReadIds(st.get(), ids);
+}
+
+} // namespace
+
+bool TNameIndex::Matches(const QString &text, std::vector<qint64> &ids) const {
+    ids.clear();
     const QByteArray expression = MatchExpression(text);
     if (expression.isEmpty() || !EnsureSearchFunctions(m_db.get()))
         return false;
-    // The candidates tested by kiln_like with the scan's own patterns.
-    QByteArray sql = "SELECT t.id FROM names JOIN names_text AS t ON t.id = names.rowid WHERE names MATCH ? AND (";
     const QStringList patterns = FastSearchPatterns(text);
-    for (qsizetype i = 0; i < patterns.size(); ++i)
-        sql += i ? " OR kiln_like(?, t.name)" : "kiln_like(?, t.name)";
-    sql += ") ORDER BY names.rowid;";
-    SqliteStatement st = Prepare(m_db.get(), sql.constData());
-    if (!st)
-        return false;
-    sqlite3_bind_text(st.get(), 1, expression.constData(), static_cast<int>(expression.size()), SQLITE_STATIC);
-    for (qsizetype i = 0; i < patterns.size(); ++i)
-        BindText(st.get(), static_cast<int>(i) + 2, patterns[i]);
-    json = "[";
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        json += QByteArray::number(sqlite3_column_int64(st.get(), 0));
-        json += ',';
+    QByteArray exact;
+    for (const QString &pattern : patterns) {
+        const QByteArray phrase = ExactPhrase(ToDbText(pattern));
+        if (phrase.isEmpty()) {
+            exact.clear();
+            break;
+        }
+        exact += (exact.isEmpty() ? "(" : " OR (") + phrase + ')';
     }
-    if (rc != SQLITE_DONE)
+    // The trigram table answers such patterns exactly, with no name to
+    // test; the candidates of any other are tested by kiln_like with the
+    // scan's own patterns.
+    if (!exact.isEmpty()) {
+        SqliteStatement st = Prepare(m_db.get(), "SELECT rowid FROM names WHERE names MATCH ? ORDER BY rowid;");
+        if (!st)
+            return false;
+        sqlite3_bind_text(st.get(), 1, exact.constData(), static_cast<int>(exact.size()), SQLITE_STATIC);
+        if (!ReadIds(st.get(), ids))
+            return false;
+    } else if (!CheckedIds(m_db.get(), "(SELECT rowid AS id FROM names WHERE names MATCH ?) AS c", expression,
+                           patterns, ids)) {
         return false;
-    if (json.size() > 1)
-        json.chop(1);
-    json += ']';
+    }
+    // Names kept out of the trigram table are tested one by one; they are
+    // disjoint from its rows, so the two ascending lists merge.
+    std::vector<qint64> odd;
+    if (!CheckedIds(m_db.get(), "odd_names AS c", {}, patterns, odd))
+        return false;
+    if (!odd.empty()) {
+        const auto middle = static_cast<std::ptrdiff_t>(ids.size());
+        ids.insert(ids.end(), odd.begin(), odd.end());
+        std::inplace_merge(ids.begin(), ids.begin() + middle, ids.end());
+    }
     return true;
 }
 
@@ -485,21 +615,23 @@ TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const
                  conditions + ");";
         return q;
     }
-    QByteArray matches;
+    std::vector<qint64> matches;
     const bool indexed = index && index->Matches(text, matches);
     if (usedIndex)
         *usedIndex = indexed;
+    if (indexed) {
+        // The index's matches, in the scan's order, arrive counted: the
+        // pages follow them into the table.
+        q.text = QByteArray(kSearchColumns) + ", ? FROM kiln_rowids(?) AS hits "
+                 "CROSS JOIN struct_drive_table AS sdt ON sdt.rowid = hits.value;";
+        q.params = {QVariant(static_cast<qint64>(matches.size())), QVariant(PackRowids(matches))};
+        return q;
+    }
     // The matches are collected once, as rowids in the scan's order; the
     // count reads them and the pages follow them into the table.
-    if (indexed) {
-        q.text = "WITH hits(r) AS MATERIALIZED (SELECT value FROM json_each(?)) ";
-        q.params = {QVariant(QString::fromLatin1(matches))};
-    } else {
-        q.text = "WITH hits(r) AS MATERIALIZED (SELECT sdt.rowid FROM struct_drive_table AS sdt WHERE (" +
-                 conditions + ")) ";
-    }
-    q.text += QByteArray(kSearchColumns) +
-              ", (SELECT count(*) FROM hits) FROM hits CROSS JOIN struct_drive_table AS sdt ON sdt.rowid = hits.r;";
+    q.text = "WITH hits(r) AS MATERIALIZED (SELECT sdt.rowid FROM struct_drive_table AS sdt WHERE (" + conditions +
+             ")) " + kSearchColumns +
+             ", (SELECT count(*) FROM hits) FROM hits CROSS JOIN struct_drive_table AS sdt ON sdt.rowid = hits.r;";
     return q;
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 // The name index: a trigram index of every name of a report, kept in a side
-// file in the user's cache folder so the report itself never changes. It is
-// only a filter of candidates: every candidate is still tested with
-// kiln_like, on a copy of its name kept beside the index, so the rows, their
-// order and the case rules stay exactly those of the scan. Patterns it cannot narrow (no run of three literal
-// characters) and reports without a ready index are scanned as before.
+// file in the user's cache folder so the report itself never changes. The
+// names go in folded as kiln_like folds them and closed by an end mark, so
+// a pattern that is one run of literal characters, at the start, the end,
+// anywhere or the whole name, is answered by the trigrams alone; the
+// candidates of any other pattern are tested with kiln_like, on a copy of
+// their names kept beside the index. Names the trigrams cannot carry
+// exactly are kept apart and always tested. Either way the rows, their order
+// and the case rules stay exactly those of the scan. Patterns it cannot
+// narrow (no run of three literal characters) and reports without a ready
+// index are scanned as before.
 //
 // The side file is written to a temporary name and renamed into place only
 // when complete, so a half-built index is never opened. It holds a
@@ -22,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // <cache folder>/name-index: where the side files live.
 QString NameIndexFolder();
@@ -66,11 +72,9 @@ public:
     // kiln_like folds; empty when some pattern has no such run.
     static QByteArray MatchExpression(const QString &text);
 
-    // The rowids of the rows the fast search text finds, ascending, as a
-    // JSON array: the index's candidates tested by kiln_like against the
-    // names it keeps as the report holds them. False when the index cannot
-    // narrow the text.
-    bool Matches(const QString &text, QByteArray &json) const;
+    // The rowids of the rows the fast search text finds, ascending. False
+    // when the index cannot narrow the text.
+    bool Matches(const QString &text, std::vector<qint64> &rowids) const;
 
 private:
     explicit TNameIndex(SqliteConnection db) : m_db(std::move(db)) {}
@@ -85,7 +89,8 @@ inline constexpr int kSearchTotalColumn = 12;
 // pages: the rows of BuildFastSearchQuery in its order, each carrying the
 // total number of results in column kSearchTotalColumn. The matches are
 // collected once: by a scan, or from the index when it can narrow the text,
-// so that only the rows shown are read from the report. usedIndex (may be null) tells which it was.
+// handed over as one blob with their count, so that only the rows shown are
+// read from the report. usedIndex (may be null) tells which it was.
 TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const TNameIndex *index = nullptr,
                                          bool *usedIndex = nullptr);
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // A malformed sequence reads as whatever its bits give; pattern and name go
@@ -142,6 +143,137 @@ bool Digits(const unsigned char *s, int count, int &value) {
     return true;
 }
 
+// kiln_rowids: the matches of the name index handed to the report's
+// statement as one blob, read in place of a text list that would be parsed
+// and stored again.
+struct RowidsCursor {
+    sqlite3_vtab_cursor base{};
+    std::vector<sqlite3_int64> ids;
+    size_t at = 0;
+};
+
+constexpr int kRowidsValue = 0;
+constexpr int kRowidsArgument = 1;
+
+int RowidsConnect(sqlite3 *db, void *, int, const char *const *, sqlite3_vtab **table, char **) {
+    const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(value INTEGER, ids HIDDEN);");
+    if (rc != SQLITE_OK)
+        return rc;
+    *table = static_cast<sqlite3_vtab *>(sqlite3_malloc(sizeof(sqlite3_vtab)));
+    if (!*table)
+        return SQLITE_NOMEM;
+    **table = sqlite3_vtab{};
+    sqlite3_vtab_config(db, SQLITE_VTAB_INNOCUOUS);
+    return SQLITE_OK;
+}
+
+int RowidsDisconnect(sqlite3_vtab *table) {
+    sqlite3_free(table);
+    return SQLITE_OK;
+}
+
+int RowidsBestIndex(sqlite3_vtab *, sqlite3_index_info *info) {
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto &c = info->aConstraint[i];
+        if (c.usable && c.iColumn == kRowidsArgument && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 1;
+            info->idxNum = 1;
+            info->estimatedCost = 1000;
+            info->estimatedRows = 1000;
+            return SQLITE_OK;
+        }
+    }
+    // Without its argument the table is empty; no plan should want that.
+    info->estimatedCost = 1e300;
+    return SQLITE_OK;
+}
+
+int RowidsOpen(sqlite3_vtab *, sqlite3_vtab_cursor **cursor) {
+    try {
+        *cursor = &(new RowidsCursor)->base;
+        return SQLITE_OK;
+    } catch (...) {
+        return SQLITE_NOMEM;
+    }
+}
+
+int RowidsClose(sqlite3_vtab_cursor *cursor) {
+    delete reinterpret_cast<RowidsCursor *>(cursor);
+    return SQLITE_OK;
+}
+
+int RowidsFilter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite3_value **argv) {
+    auto *cursor = reinterpret_cast<RowidsCursor *>(base);
+    cursor->ids.clear();
+    cursor->at = 0;
+    if (idxNum != 1 || argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return SQLITE_OK;
+    const auto *bytes = static_cast<const char *>(sqlite3_value_blob(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    if (size % sizeof(sqlite3_int64) != 0) {
+        sqlite3_free(base->pVtab->zErrMsg);
+        base->pVtab->zErrMsg = sqlite3_mprintf("kiln_rowids: not a list of 64-bit integers");
+        return SQLITE_ERROR;
+    }
+    try {
+        // A copy: the argument's memory is only sure for this call.
+        cursor->ids.resize(static_cast<size_t>(size) / sizeof(sqlite3_int64));
+    } catch (...) {
+        return SQLITE_NOMEM;
+    }
+    if (size > 0)
+        std::memcpy(cursor->ids.data(), bytes, static_cast<size_t>(size));
+    return SQLITE_OK;
+}
+
+int RowidsNext(sqlite3_vtab_cursor *cursor) {
+    ++reinterpret_cast<RowidsCursor *>(cursor)->at;
+    return SQLITE_OK;
+}
+
+int RowidsEof(sqlite3_vtab_cursor *base) {
+    const auto *cursor = reinterpret_cast<RowidsCursor *>(base);
+    return cursor->at >= cursor->ids.size() ? 1 : 0;
+}
+
+int RowidsColumn(sqlite3_vtab_cursor *base, sqlite3_context *ctx, int column) {
+    const auto *cursor = reinterpret_cast<RowidsCursor *>(base);
+    if (column == kRowidsValue)
+        sqlite3_result_int64(ctx, cursor->ids[cursor->at]);
+    return SQLITE_OK; // the hidden argument reads as NULL
+}
+
+int RowidsRowid(sqlite3_vtab_cursor *base, sqlite3_int64 *rowid) {
+    *rowid = static_cast<sqlite3_int64>(reinterpret_cast<RowidsCursor *>(base)->at);
+    return SQLITE_OK;
+}
+
+sqlite3_module MakeRowidsModule() {
+    sqlite3_module m{};
+    // No xCreate: usable only as kiln_rowids(...), never by CREATE VIRTUAL TABLE.
+    m.xConnect = RowidsConnect;
+    m.xBestIndex = RowidsBestIndex;
+    m.xDisconnect = RowidsDisconnect;
+    m.xOpen = RowidsOpen;
+    m.xClose = RowidsClose;
+    m.xFilter = RowidsFilter;
+    m.xNext = RowidsNext;
+    m.xEof = RowidsEof;
+    m.xColumn = RowidsColumn;
+    m.xRowid = RowidsRowid;
+    return m;
+}
+
+const sqlite3_module kRowidsModule = MakeRowidsModule();
+
+bool Compiles(sqlite3 *db, const char *sql) {
+    sqlite3_stmt *raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    SqliteStatement probe(raw);
+    return rc == SQLITE_OK;
+}
+
 } // namespace
 
 char32_t FoldCase(char32_t c) {
@@ -182,19 +314,23 @@ qint64 ReportDateKey(const char *text, qsizetype bytes) {
 bool EnsureSearchFunctions(sqlite3 *db) {
     if (!db)
         return false;
-    {
-        sqlite3_stmt *raw = nullptr;
-        const int rc =
-            sqlite3_prepare_v2(db, "SELECT kiln_like(NULL, NULL), kiln_report_date(NULL);", -1, &raw, nullptr);
-        SqliteStatement probe(raw);
-        // Defining a function again while statements run is refused, so only
-        // a connection without them gets them.
-        if (rc == SQLITE_OK)
-            return true;
+    // Defining a function again while statements run is refused, so only
+    // a connection without them gets them.
+    if (!Compiles(db, "SELECT kiln_like(NULL, NULL), kiln_report_date(NULL);")) {
+        const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+        if (sqlite3_create_function_v2(db, "kiln_like", 2, flags, nullptr, SqlLike, nullptr, nullptr, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_create_function_v2(db, "kiln_report_date", 1, flags, nullptr, SqlReportDate, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
+            return false;
     }
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    return sqlite3_create_function_v2(db, "kiln_like", 2, flags, nullptr, SqlLike, nullptr, nullptr, nullptr) ==
-               SQLITE_OK &&
-           sqlite3_create_function_v2(db, "kiln_report_date", 1, flags, nullptr, SqlReportDate, nullptr, nullptr,
-                                      nullptr) == SQLITE_OK;
+    return Compiles(db, "SELECT value FROM kiln_rowids(NULL);") ||
+           (sqlite3_create_module(db, "kiln_rowids", &kRowidsModule, nullptr) == SQLITE_OK &&
+            Compiles(db, "SELECT value FROM kiln_rowids(NULL);"));
+}
+
+QByteArray PackRowids(const std::vector<qint64> &ids) {
+    static_assert(sizeof(qint64) == sizeof(sqlite3_int64));
+    return QByteArray(reinterpret_cast<const char *>(ids.data()),
+                      static_cast<qsizetype>(ids.size() * sizeof(qint64)));
 }

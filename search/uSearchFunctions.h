@@ -9,18 +9,27 @@
 //                              letters compare by Unicode simple case folding.
 //   kiln_report_date(text)     the date-time the list shows for text, as the
 //                              integer yyyymmddhhmmss.
+//   kiln_rowids(ids)           a table of one column, value: the 64-bit
+//                              integers packed in the blob ids (see
+//                              PackRowids), one row each, in the blob's order.
 //
-// Both are pure, deterministic and bounded by their input, so a crafted
+// All are pure, deterministic and bounded by their input, so a crafted
 // report whose schema names them gains nothing: they read only their
 // arguments and write nothing.
+#include <QByteArray>
 #include <QDate>
 #include <QTime>
 #include <QtGlobal>
 
+#include <vector>
+
 struct sqlite3;
 
-// Registers both functions on db once; true when they are available.
+// Registers the functions on db once; true when they are available.
 bool EnsureSearchFunctions(sqlite3 *db);
+
+// The blob kiln_rowids reads: the integers in native byte order.
+QByteArray PackRowids(const std::vector<qint64> &ids);
 
 // The simple case folding of one code point.
 char32_t FoldCase(char32_t c);

@@ -198,9 +198,13 @@ SqliteStatement PrepareSearch(sqlite3 *db, const TSearchQuery &query) {
         return {};
     int index = 1;
     for (const QVariant &value : query.params) {
-        if (value.typeId() == QMetaType::QString)
+        if (value.typeId() == QMetaType::QString) {
             BindText(st.get(), index, value.toString());
-        else
+        } else if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = value.toByteArray();
+            sqlite3_bind_blob64(st.get(), index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                SQLITE_TRANSIENT);
+        } else
             sqlite3_bind_int64(st.get(), index, value.toLongLong());
         ++index;
     }

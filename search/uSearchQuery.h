@@ -18,7 +18,7 @@ inline constexpr const char *kSearchColumns =
     "F_FLAGS, F_CHILDREN_SIZE";
 
 // A statement text with its values for the "?" placeholders, in order: a
-// QString binds as text, a qint64 as a 64-bit integer.
+// QString binds as text, a QByteArray as a blob, a qint64 as a 64-bit integer.
 struct TSearchQuery {
     QByteArray text;
     QList<QVariant> params;

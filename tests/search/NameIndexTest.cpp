@@ -19,15 +19,27 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <limits>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// Names beside the generated ones: every case rule and wildcard character.
-constexpr const char *kExtraNames[] = {
-    "ОТЧЁТ за 2020.docx", "отчёт за 2021.DOCX", "Отчет итоговый.pdf", "ΣΊΣΥΦΟΣ.txt", "σίσυφος.TXT",
-    "Straße.txt",         "STRASSE.txt",        "ſpecial.dat",        "100%.txt",     "100 percent.txt",
-    "a_b.txt",            "axb.txt",            "it's \"quoted\".txt", "back\\slash.ini", "ÉCOLE.doc",
-    "école.doc",          "Ǆemal.doc",          "ǆemal.doc",           "",               "img_0001.JPG",
+using namespace std::string_view_literals;
+
+// Names beside the generated ones: every case rule and wildcard character,
+// and bytes the trigrams cannot carry as they are: NUL, the index's end
+// mark (also as "\xC1", which kiln_like reads as U+0001), a surrogate,
+// U+FFFF and a lead byte without its sequence.
+constexpr std::string_view kExtraNames[] = {
+    "ОТЧЁТ за 2020.docx"sv, "отчёт за 2021.DOCX"sv, "Отчет итоговый.pdf"sv, "ΣΊΣΥΦΟΣ.txt"sv,
+    "σίσυφος.TXT"sv,        "Straße.txt"sv,         "STRASSE.txt"sv,        "ſpecial.dat"sv,
+    "100%.txt"sv,           "100 percent.txt"sv,    "a_b.txt"sv,            "axb.txt"sv,
+    "it's \"quoted\".txt"sv, "back\\slash.ini"sv,   "ÉCOLE.doc"sv,          "école.doc"sv,
+    "Ǆemal.doc"sv,          "ǆemal.doc"sv,          ""sv,                   "img_0001.JPG"sv,
+    "x.jpg.png"sv,          "ДЕТИ и внуки"sv,       "мои дети.jpg"sv,       "before\0after.JPG"sv,
+    "\0.jpg"sv,             "end.jpg\x01"sv,        "end.jpg\xC1"sv,        "a\x01.jpg"sv,
+    "half\xED\xA0\x80.jpg"sv, "ff\xEF\xBF\xBF.jpg"sv, "fd\xEF\xBF\xBD.jpg"sv, "\xFF.jpg"sv,
 };
 
 std::string MakeReport(const QString &path, uint64_t seed) {
@@ -41,10 +53,10 @@ std::string MakeReport(const QString &path, uint64_t seed) {
     SqliteStatement insert = Prepare(db.get(), "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, "
                                                "IS_DELETED, F_NAME) VALUES (?, 1, 0, 0, ?);");
     qint64 id = 900000;
-    for (const char *name : kExtraNames) {
+    for (std::string_view name : kExtraNames) {
         sqlite3_reset(insert.get());
         sqlite3_bind_int64(insert.get(), 1, ++id);
-        sqlite3_bind_text(insert.get(), 2, name, -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert.get(), 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
         EXPECT_EQ(sqlite3_step(insert.get()), SQLITE_DONE);
     }
     ExecStatements(db.get(), "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME) "
@@ -119,6 +131,12 @@ TEST_F(NameIndexTest, IndexedSearchGivesTheScansRowsInTheScansOrder) {
         {"*", false},           {"", false},              {"%", false},              {"___", false},
         {"*.tx_", true},        {"_*.pdf", true},         {"*.p*f", false},          {"*report*final*", true},
         {"*nothing like this*", true},
+        // One run anchored or not, which the trigrams answer alone, beside
+        // names that only look like matches to them.
+        {"*.JPG", true},        {"*.jpg*", true},         {"дети*", true},           {"*ДЕТИ*", true},
+        {"*дети.jpg", true},    {"ǅEMAL.DOC", true},      {"straße.txt", true},      {"*.png;дети*", true},
+        {"*after.jpg", true},   {"before*", true},        {"*.jpg\x01", true},       {"*\xEF\xBF\xBD.jpg", true},
+        {"*\xEF\xBF\xBF.jpg", true},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -136,6 +154,9 @@ TEST_F(NameIndexTest, IndexedSearchGivesTheScansRowsInTheScansOrder) {
     // The cases must reach beyond empty answers to prove anything.
     EXPECT_GT(RunSearch(db, BuildFastSearchQuery(QStringLiteral("*.jpg")), -1).ids.size(), 100);
     EXPECT_EQ(RunSearch(db, BuildFastSearchQuery(QStringLiteral("*ОТЧЁТ*")), -1).ids.size(), 2);
+    EXPECT_EQ(RunSearch(db, BuildFastSearchQuery(QStringLiteral("*after.jpg")), -1).ids.size(), 1);
+    EXPECT_EQ(RunSearch(db, BuildFastSearchQuery(QStringLiteral("*ДЕТИ*")), -1).ids.size(),
+              RunSearch(db, BuildFastSearchQuery(QStringLiteral("*дети*")), -1).ids.size());
 }
 
 TEST_F(NameIndexTest, OnlyACompleteBuildLeavesAnIndex) {
@@ -180,6 +201,11 @@ TEST_F(NameIndexTest, AChangedReportDropsItsIndexAndMarksDoNot) {
              SqliteConnection db = OpenExistingConnection(report);
              ExecStatements(db.get(), "UPDATE struct_drive_table SET F_NAME = 'renamed' "
                                       "WHERE rowid = (SELECT max(rowid) FROM struct_drive_table);");
+         }},
+        // Its names were written another way: read as this format, they would mislead.
+        {"an index of an earlier format", [&] {
+             SqliteConnection index = OpenExistingConnection(indexPath);
+             ExecStatements(index.get(), "DELETE FROM meta WHERE key = 'format';");
          }},
     };
     for (const auto &c : changes) {
@@ -273,6 +299,37 @@ TEST_F(NameIndexTest, ASaveFitsBetweenTwoSlicesAndAChangedReportFailsTheBuild) {
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(QFile::exists(indexPath), c.expected == TNameIndexBuild::Built);
     }
+}
+
+TEST(NameIndexRowids, TheBlobOfRowidsReadsBackInItsOrder) {
+    SqliteConnection conn = OpenConnection(QStringLiteral(":memory:"));
+    sqlite3 *db = conn.get();
+    ASSERT_TRUE(EnsureSearchFunctions(db));
+    const struct {
+        std::vector<qint64> ids;
+        const char *sql;
+    } cases[] = {
+        {{7, -3, std::numeric_limits<qint64>::max(), 0, std::numeric_limits<qint64>::min()},
+         "SELECT value FROM kiln_rowids(?);"},
+        {{}, "SELECT value FROM kiln_rowids(?);"},
+        {{1, 2, 3}, "SELECT r.value FROM kiln_rowids(?) AS r CROSS JOIN kiln_rowids(?) AS s ON s.value = r.value;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        TSearchQuery q{c.sql, {}};
+        for (qsizetype i = 0; i < q.text.count('?'); ++i)
+            q.params << QVariant(PackRowids(c.ids));
+        SqliteStatement st = PrepareSearch(db, q);
+        ASSERT_TRUE(st) << sqlite3_errmsg(db);
+        std::vector<qint64> read;
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            read.push_back(sqlite3_column_int64(st.get(), 0));
+        EXPECT_EQ(read, c.ids);
+    }
+    // A blob that is no list of 64-bit integers is an error, not a guess.
+    SqliteStatement odd = PrepareSearch(db, {"SELECT value FROM kiln_rowids(?);", {QVariant(QByteArray("abc"))}});
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(sqlite3_step(odd.get()), SQLITE_ERROR);
 }
 
 TEST(NameIndexExpression, RunsOfThreeLiteralsFoldedAndQuoted) {
