@@ -35,10 +35,12 @@ QLabel *TMainForm::WriteStatusLabel() {
         m_writeStatus = new QLabel(sb_InfoStatusBar);
         m_writeStatus->setObjectName(QStringLiteral("sb_WriteStatus"));
         // A long note is cut at the window's edge (its tool tip holds all of
-        // it); it never makes the window wider.
+        // it); it never makes the window wider, and takes the room the bar
+        // has left (most of it: the empty panel beside it needs little),
+        // since an ignored size alone would leave it a pixel wide.
         m_writeStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_writeStatus->setMinimumWidth(1);
-        sb_InfoStatusBar->addPermanentWidget(m_writeStatus);
+        sb_InfoStatusBar->addPermanentWidget(m_writeStatus, 4);
     }
     return m_writeStatus;
 }

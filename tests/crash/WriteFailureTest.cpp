@@ -64,6 +64,11 @@ void ExpectReadOnly(TMainForm &w, const QString &reason) {
     EXPECT_TRUE(w.ReportReadOnly());
     EXPECT_FALSE(w.MarkingAllowed());
     EXPECT_TRUE(w.WriteStatusLabel()->text().contains(reason)) << w.WriteStatusLabel()->text().toStdString();
+    // And it can be read in the shown window, not only held by the label.
+    w.show();
+    QLabel *note = w.WriteStatusLabel();
+    EXPECT_TRUE(WaitFor([&] { return note->isVisible() && note->width() >= 200; }, 2000))
+        << "the note is " << note->width() << " px wide";
     EXPECT_FALSE(w.tb_SaveButton->isEnabled());
     EXPECT_TRUE(w.mem_Comments->isReadOnly());
     QList<qint64> changed;
