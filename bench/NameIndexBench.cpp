@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -168,17 +169,13 @@ void BM_FastSearchIndexed(benchmark::State &state, const char *text, const char 
             SqliteStatement st = PrepareSearch(db, BuildCountedFastSearchQuery(db, searchText, index.get(), &usedIndex));
             if (!st)
                 return;
-            // The count arrives with the first row; the page loader then reads from it on.
-            if (sqlite3_step(st.get()) == SQLITE_ROW)
-                count = sqlite3_column_int64(st.get(), kSearchTotalColumn);
-            else
-                count = 0;
-            sqlite3_reset(st.get());
             TSearchPage &page = shown->page;
             page.selectAll = MakeSelectAllRecord(db);
             CheckNode *selectAll = AddNode(*shown->fileList, nullptr, page.selectAll.get());
             shown->fileList->BeginUpdate();
+            // The count arrives with the first row, read by the page loader as in the viewer.
             outcome = LoadResultPage(db, st.get(), *shown->fileList, selectAll, kPageLimit, page, [](int) {});
+            count = std::max<qint64>(outcome.total, 0);
             shown->fileList->EndUpdate();
         });
         int64_t candidates = 0;
