@@ -45,6 +45,17 @@ void InfoPanel::ShowComment(TDirectoryList *record) {
 
 void InfoPanel::ShowDeletedMark(TDirectoryList *record) { m_parts.ui->sb_Panel0->SetMark(record && record->isDeleted); }
 
+void InfoPanel::Clear() {
+    AssertMainThread();
+    const TMainFormUi &ui = *m_parts.ui;
+    for (QLabel *l : {ui.lbl_TxtSize, ui.lbl_sizeLabel, ui.lbl_KByte})
+        l->hide();
+    ui.lbl_sizeLabel->clear();
+    ui.lbl_FolderPath->clear();
+    ShowCommentPlaceholder(ui.mem_Comments);
+    ShowDeletedMark(nullptr);
+}
+
 void InfoPanel::CommentBoxEntered() {
     QPlainTextEdit *box = m_parts.ui->mem_Comments;
     // A report open for reading keeps its placeholder: nothing can be typed.

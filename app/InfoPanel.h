@@ -29,6 +29,8 @@ public:
     void ShowSize(TDirectoryList *record);
     void ShowComment(TDirectoryList *record);
     void ShowDeletedMark(TDirectoryList *record);
+    // Nothing in focus: no size row, folder, comment or deleted mark.
+    void Clear();
 
     void CommentBoxEntered();
     void CommentBoxLeft();

@@ -260,6 +260,12 @@ private:
     void MakeUserWork();
     // Save, Export and the search follow the open report and its writability.
     void UpdateReportCommands();
+    // The item the information panel and the comment box are about; the box
+    // takes typing only while there is one that can be written.
+    void SetCurrentItem(TDirectoryList *record);
+    void UpdateCommentBox();
+    // Its list went away: the panel tells of nothing.
+    void ForgetCurrentItem();
     std::unique_ptr<class UserWork> m_userWork;
     class QLabel *m_writeStatus = nullptr;
     WindowPlace m_place; // held while the window lives

@@ -68,7 +68,7 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
         m_freeMem->Touch(newNode);
     m_search->SetActive(false);
     m_gesture.RefillDone();
-    m_currentItem = record;
+    SetCurrentItem(record);
     ShowItemSize(record);
     gb_MoreResults->setVisible(false);
     auto *filler = new TAddingThread(m_session.Connection(), busy, newNode, &m_folderTree, &m_filesTree, record);
@@ -95,7 +95,7 @@ void TMainForm::tv_FilesTreeFocusChanging(CheckNode *oldNode, CheckNode *newNode
     TDirectoryList *record = RecordOfNode(m_filesTree, newNode);
     if (!record)
         return;
-    m_currentItem = record;
+    SetCurrentItem(record);
     ShowItemSize(record);
     ShowItemComment(record);
     ShowDeletedMark(record);

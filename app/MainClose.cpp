@@ -49,7 +49,7 @@ void TMainForm::CloseReport() {
     RunGuarded([this] {
         if (m_freeMem)
             m_freeMem->ForgetAll();
-        m_currentItem = nullptr;
+        ForgetCurrentItem();
         if (m_folderTree.FirstChild(nullptr)) {
             m_filesTree.Clear();
             m_folderTree.Clear();

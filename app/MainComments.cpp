@@ -2,11 +2,29 @@
 // panel, which owns what it shows.
 #include "app/InfoPanel.h"
 #include "app/Main.h"
+#include "app/UserWork.h"
 #include "platform/CheckTreeView.h"
+
+#include <QPlainTextEdit>
 
 void TMainForm::ShowItemSize(TDirectoryList *record) { m_info->ShowSize(record); }
 void TMainForm::ShowItemComment(TDirectoryList *record) { m_info->ShowComment(record); }
 void TMainForm::ShowDeletedMark(TDirectoryList *record) { m_info->ShowDeletedMark(record); }
+
+void TMainForm::SetCurrentItem(TDirectoryList *record) {
+    m_currentItem = record;
+    UpdateCommentBox();
+}
+
+void TMainForm::UpdateCommentBox() {
+    // Typing with nothing to store it for would be lost without a word.
+    mem_Comments->setReadOnly(!m_session.Shown() || m_userWork->ReadOnly() || !m_currentItem);
+}
+
+void TMainForm::ForgetCurrentItem() {
+    SetCurrentItem(nullptr);
+    m_info->Clear();
+}
 void TMainForm::mem_CommentsEnter() { m_info->CommentBoxEntered(); }
 void TMainForm::mem_CommentsExit() { m_info->CommentBoxLeft(); }
 void TMainForm::pc_InformationChange(int index) { m_info->TabChanged(index); }

@@ -124,7 +124,7 @@ void TMainForm::ForgetReleased(const TReleasedItems &gone) {
     // The history holds ids and finds released folders again by them.
     AssertMainThread();
     if (m_currentItem && gone.records.contains(m_currentItem))
-        m_currentItem = nullptr;
+        ForgetCurrentItem();
     m_navigator->UpdateButtons();
 }
 

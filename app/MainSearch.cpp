@@ -24,8 +24,9 @@ void TMainForm::WireSearch() {
     parts.jobRunning = [this] { return JobRunning(); };
     parts.pageGoing = [this](const TSearchPage &page) {
         if (page.Owns(m_currentItem))
-            m_currentItem = nullptr;
+            ForgetCurrentItem();
     };
+    parts.listReplaced = [this] { ForgetCurrentItem(); };
     parts.folderPath = [this](qint64 id) { return ItemFolderPath(id); };
     parts.goToResult = [this](qint64 id, bool intoFolder) { GoToSearchResult(id, intoFolder); };
     parts.showFolderContents = [this](CheckNode *folder) { ShowFolderContents(folder); };

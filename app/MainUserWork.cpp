@@ -23,10 +23,7 @@ void TMainForm::MakeUserWork() {
         WriteStatusLabel()->setText(text);
         WriteStatusLabel()->setToolTip(text);
     };
-    window.readOnlyChanged = [this](bool readOnly) {
-        mem_Comments->setReadOnly(readOnly);
-        UpdateReportCommands();
-    };
+    window.readOnlyChanged = [this](bool) { UpdateReportCommands(); };
     m_userWork = std::make_unique<UserWork>(std::move(window));
 }
 
@@ -94,8 +91,7 @@ void TMainForm::UpdateReportCommands() {
     tb_SaveButton->setEnabled(shown && !readOnly);
     tb_SaveButton->setToolTip(shown && readOnly ? ReadOnlyText() : Lang::HintSaveButton);
     tb_Up->setEnabled(shown);
-    // Nothing typed without a report could be stored.
-    mem_Comments->setReadOnly(!shown || readOnly);
+    UpdateCommentBox();
     tb_ExportBase->setEnabled(shown && folderWritable);
     tb_ExportBase->setToolTip(shown && !folderWritable ? Lang::ExportNeedsWritableFolder : Lang::HintExportBase);
     for (QWidget *w : {static_cast<QWidget *>(tb_FastSearch), static_cast<QWidget *>(tb_FullSearch),

@@ -271,6 +271,8 @@ void SearchController::LoadPage(TSearchStart *start) {
                 files.Clear();
             }
             ClearPage();
+            if (m_parts.listReplaced)
+                m_parts.listReplaced();
             m_ticked = false;
             m_unticked = false;
 

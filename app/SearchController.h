@@ -39,6 +39,8 @@ public:
         std::function<bool()> jobRunning;
         // A page's records go: the window forgets the item in focus among them.
         std::function<void(const TSearchPage &)> pageGoing;
+        // Results take the file list's place: nothing in it is in focus.
+        std::function<void()> listReplaced;
         // The folders above an item; going to a result (intoFolder: the
         // folder the result is); the focused folder's contents shown again.
         std::function<QString(qint64)> folderPath;

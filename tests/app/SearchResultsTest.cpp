@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -118,6 +119,32 @@ TEST_F(SearchResults, EachResultShowsItsFolder) {
     QApplication::sendEvent(view->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), Path({"a", "b", "c"}));
     QToolTip::hideText();
+}
+
+// A new page of results, or closing the report, leaves nothing in focus:
+// the panel no longer tells of an item the list does not show, and the
+// comment box takes no typing that nothing would store.
+TEST_F(SearchResults, ThePanelForgetsAnItemTheListNoLongerShows) {
+    const auto expectNothingInFocus = [&](const char *when) {
+        EXPECT_EQ(m_window->CurrentItem(), nullptr) << when;
+        EXPECT_TRUE(m_window->lbl_FolderPath->text().isEmpty()) << when;
+        EXPECT_FALSE(m_window->lbl_sizeLabel->isVisibleTo(m_window.get())) << when;
+        EXPECT_FALSE(m_window->sb_Panel0->Mark()) << when;
+        EXPECT_TRUE(m_window->mem_Comments->isReadOnly()) << when;
+    };
+    FastSearch(QStringLiteral("дети"));
+    ASSERT_NE(ResultNode(5), nullptr);
+    m_window->FilesTree().SetFocused(ResultNode(5));
+    ASSERT_FALSE(m_window->lbl_FolderPath->text().isEmpty());
+    ASSERT_FALSE(m_window->mem_Comments->isReadOnly());
+
+    FastSearch(QStringLiteral("дети"));
+    expectNothingInFocus("after the next search");
+    m_window->FilesTree().SetFocused(ResultNode(5));
+    EXPECT_FALSE(m_window->mem_Comments->isReadOnly()) << "a result in focus takes comments again";
+
+    m_window->CloseReport();
+    expectNothingInFocus("after closing the report");
 }
 
 TEST_F(SearchResults, GoToFolderSelectsTheResultInItsFolder) {
