@@ -28,6 +28,14 @@ int TopForBreaks(int breaks, int previous)
     }
 }
 
+// A copy of a text a worker may replace, with its own data: a shared copy
+// would be released on this thread while the worker frees it on its own,
+// with no lock between the two.
+QString Unshared(const QString &text)
+{
+    return QString(text.constData(), text.size());
+}
+
 } // namespace
 
 TWaitForm::TWaitForm(QWidget *owner, const QString &text)
@@ -108,7 +116,7 @@ void TWaitForm::ApplyLabel()
     int top;
     {
         std::lock_guard lock(m_stateGuard);
-        caption = m_caption;
+        caption = Unshared(m_caption);
         top = m_top;
     }
     const int frame = m_mainPanel->frameWidth();
@@ -153,7 +161,7 @@ void TWaitForm::CentreOverOwner()
 QString TWaitForm::Text() const
 {
     std::lock_guard lock(m_stateGuard);
-    return m_text;
+    return Unshared(m_text);
 }
 
 int TWaitForm::LabelTop() const
@@ -165,7 +173,7 @@ int TWaitForm::LabelTop() const
 QString TWaitForm::LabelText() const
 {
     std::lock_guard lock(m_stateGuard);
-    return m_caption;
+    return Unshared(m_caption);
 }
 
 bool TWaitForm::ClosePermission() const { return m_closePermission; }
