@@ -4,6 +4,7 @@
 #include "platform/MessageDialog.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -34,6 +35,26 @@ void OpenExportFolder(const QString &folder) {
         return;
     }
     // Without a file manager nothing would happen: the user gets the path.
+    const auto tellWhere = [folder] { ShowMessageDialog(Lang::MsgNoFileManager.arg(folder), mtInformation, mbOK, 0); };
+#ifdef Q_OS_LINUX
+    // Qt counts xdg-open as done once it starts, yet it fails afterwards
+    // where no file manager is set up: its exit code tells.
+    auto *opener = new QProcess;
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::finished, opener, [opener, tellWhere](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            tellWhere();
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, tellWhere](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // a crash or a lost pipe ends in finished
+        opener->deleteLater();
+        tellWhere();
+    });
+    opener->start(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString()});
+#else
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        ShowMessageDialog(Lang::MsgNoFileManager.arg(folder), mtInformation, mbOK, 0);
+        tellWhere();
+#endif
 }

@@ -13,5 +13,6 @@ QString ExportFailedText(const QString &reason);
 
 using OpenFolderHook = std::function<void(const QString &folder)>;
 OpenFolderHook SetOpenFolderHook(OpenFolderHook hook);
-// Opens folder in the desktop's file manager.
+// Opens folder in the desktop's file manager; where none opens it, a message
+// (perhaps a moment later) tells the user where the folder is.
 void OpenExportFolder(const QString &folder);

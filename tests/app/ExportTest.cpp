@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -259,20 +260,50 @@ TEST(ExportWithoutReport, SaveAndExportDoNothing) {
     EXPECT_FALSE(w.ExportFileNameShown());
 }
 
-// Where no file manager can open the folder (offscreen has no desktop
-// services, and no xdg-open is on the path), the user is told where the
-// export lies instead of nothing happening.
+// Where no file manager opens the folder, the user is told where the export
+// lies instead of nothing happening: no opener at all, or one that starts
+// and fails (xdg-open with no file manager set up ends with 3).
 TEST(ExportFolder, WithoutAFileManagerTheMessageTellsWhereTheExportLies) {
-    QTemporaryDir emptyBin;
-    ASSERT_TRUE(emptyBin.isValid());
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(emptyBin.path()));
+    qputenv("PATH", QFile::encodeName(bin.path()));
     const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
-    MessageCapture messages;
-    const QString folder = emptyBin.path() + QStringLiteral("/отчеты");
-    OpenExportFolder(folder);
-    ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].text, Lang::MsgNoFileManager.arg(folder));
+    const QString folder = bin.path() + QStringLiteral("/отчеты");
+    const QString asked = bin.path() + QStringLiteral("/asked");
+    const struct {
+        const char *what;
+        int exitCode; // -1: no opener on the path
+        bool told;
+    } cases[] = {{"no opener", -1, true}, {"an opener that fails", 3, true}, {"an opener that opens it", 0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(asked);
+        QFile opener(bin.path() + QStringLiteral("/xdg-open"));
+        opener.remove();
+        if (c.exitCode >= 0) {
+            ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+            opener.write(QByteArray("#!/bin/sh\nprintf '%s' \"$1\" > '") + QFile::encodeName(asked) + "'\nexit " +
+                         QByteArray::number(c.exitCode) + "\n");
+            opener.close();
+            opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+        }
+        MessageCapture messages;
+        OpenExportFolder(folder);
+        if (c.exitCode >= 0) {
+            ASSERT_TRUE(WaitFor([&] { return QFile::exists(asked); }));
+            QFile a(asked);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QUrl(QString::fromUtf8(a.readAll())).toLocalFile(), folder);
+        }
+        if (c.told) {
+            ASSERT_TRUE(WaitFor([&] { return !messages.messages.isEmpty(); }));
+            EXPECT_EQ(messages.messages[0].text, Lang::MsgNoFileManager.arg(folder));
+        } else {
+            WaitFor([] { return false; }, 500); // the opener's end is handled
+            EXPECT_TRUE(messages.messages.isEmpty());
+        }
+    }
 }
 
 } // namespace
