@@ -131,6 +131,8 @@ public:
     void tb_PrevClick();
     void tb_NextClick();
     void tb_UpClick();
+    // The file list takes the keyboard with its first item (result) in focus.
+    void FocusFirstListItem();
     void tv_FolderTreeFocusChanged(CheckNode *node);
     void tv_FilesTreeDblClick();
     void tv_FolderTreeResize();

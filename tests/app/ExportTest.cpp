@@ -283,8 +283,10 @@ TEST(ExportFolder, WithoutAFileManagerTheMessageTellsWhereTheExportLies) {
         opener.remove();
         if (c.exitCode >= 0) {
             ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-            opener.write(QByteArray("#!/bin/sh\nprintf '%s' \"$1\" > '") + QFile::encodeName(asked) + "'\nexit " +
-                         QByteArray::number(c.exitCode) + "\n");
+            // Written whole, then renamed: the test reads it once it is there.
+            const QByteArray target = "'" + QFile::encodeName(asked) + "'";
+            opener.write("#!/bin/sh\nprintf '%s' \"$1\" > " + target + ".part && /bin/mv " + target + ".part " + target +
+                         "\nexit " + QByteArray::number(c.exitCode) + "\n");
             opener.close();
             opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
         }

@@ -185,6 +185,24 @@ TEST_F(Navigation, WindowKeysGoBackAndFindTheSearchBox) {
     QApplication::setActiveWindow(w.get());
     QTest::keyClick(w->tv_FolderTree, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(w->edit_Search->hasFocus());
+
+    // Down from the search box: the list takes the keyboard with its first
+    // item, or its first result after a search (not the select-all row).
+    CheckTree &files = w->FilesTree();
+    QTest::keyClick(w->edit_Search, Qt::Key_Down);
+    EXPECT_TRUE(w->tv_FilesTree->hasFocus());
+    EXPECT_EQ(files.Focused(), files.FirstChild(nullptr));
+    // Backspace in a tree goes up a folder.
+    QTest::keyClick(w->tv_FilesTree, Qt::Key_Backspace);
+    EXPECT_TRUE(WaitFor([&] { return Focused() == QStringLiteral("K"); })) << Focused().toStdString();
+    QApplication::setActiveWindow(w.get());
+    w->edit_Search->setText(QStringLiteral("l.txt"));
+    w->tb_FastSearchClick();
+    QApplication::setActiveWindow(w.get());
+    w->edit_Search->setFocus();
+    QTest::keyClick(w->edit_Search, Qt::Key_Down);
+    ASSERT_NE(files.Focused(), nullptr);
+    EXPECT_EQ(files.Parent(files.Focused()), files.FirstChild(nullptr)) << "a result under the select-all row";
 }
 
 TEST_F(Navigation, EntriesOfReleasedFoldersAreFoundAgain) {
