@@ -23,8 +23,9 @@ public:
     ~StatisticsPanel() override;
 
     // Marks change in bursts (a click, then the next): the figures are
-    // computed once they have settled this long.
-    static constexpr int kSettleMs = 300;
+    // computed once they have settled this long, short enough that they
+    // follow a click within a second on a million rows.
+    static constexpr int kSettleMs = 150;
 
     // The report is open on db (the main connection) with its root.
     void ReportOpened(sqlite3 *db, qint64 rootId = -1);
