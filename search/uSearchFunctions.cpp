@@ -267,12 +267,7 @@ sqlite3_module MakeRowidsModule() {
 
 const sqlite3_module kRowidsModule = MakeRowidsModule();
 
-bool Compiles(sqlite3 *db, const char *sql) {
-    sqlite3_stmt *raw = nullptr;
-    const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    SqliteStatement probe(raw);
-    return rc == SQLITE_OK;
-}
+bool Compiles(sqlite3 *db, const char *sql) { return Prepare(db, sql) != nullptr; }
 
 } // namespace
 
