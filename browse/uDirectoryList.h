@@ -81,11 +81,24 @@ CheckNode *AddNode(CheckTree &tree, CheckNode *parentNode, TDirectoryList *recor
 // Whether the folder has a subfolder (the expand-button probe).
 bool HasSubFolder(sqlite3 *db, qint64 id);
 
+// The same probe compiled once for a loader's many folders.
+class SubFolderProbe {
+public:
+    explicit SubFolderProbe(sqlite3 *db);
+    ~SubFolderProbe();
+    bool Has(qint64 id);
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
 // Hands record to parentRecord's children and gives it its folder-tree node:
 // a folder visible with an expand button when it has subfolders, a file
-// hidden. Returns the node.
+// hidden. Returns the node. A loader passes its compiled probe.
 CheckNode *AttachChild(TDirectoryList &parentRecord, sqlite3 *db, CheckTree &folderTree,
-                       std::unique_ptr<TDirectoryList> record, CheckNode *parentNode);
+                       std::unique_ptr<TDirectoryList> record, CheckNode *parentNode,
+                       SubFolderProbe *probe = nullptr);
 
 // A record from the current row of a query whose columns are ID_FILE,
 // ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE,

@@ -34,8 +34,25 @@ bool HasSubFolder(sqlite3 *db, qint64 id) {
     return st && sqlite3_step(st.get()) == SQLITE_ROW;
 }
 
+SubFolderProbe::SubFolderProbe(sqlite3 *db) : m_db(db) {
+    if (db)
+        sqlite3_prepare_v2(db, "SELECT rowid FROM struct_drive_table WHERE ((id_parent = ? ) and (is_folder = 1) )",
+                           -1, &m_statement, nullptr);
+}
+
+SubFolderProbe::~SubFolderProbe() { sqlite3_finalize(m_statement); }
+
+bool SubFolderProbe::Has(qint64 id) {
+    if (!m_statement)
+        return HasSubFolder(m_db, id);
+    sqlite3_bind_int64(m_statement, 1, id);
+    const bool found = sqlite3_step(m_statement) == SQLITE_ROW;
+    sqlite3_reset(m_statement);
+    return found;
+}
+
 CheckNode *AttachChild(TDirectoryList &parentRecord, sqlite3 *db, CheckTree &folderTree,
-                       std::unique_ptr<TDirectoryList> record, CheckNode *parentNode) {
+                       std::unique_ptr<TDirectoryList> record, CheckNode *parentNode, SubFolderProbe *probe) {
     if (!record)
         return nullptr;
     TDirectoryList *child = record.get();
@@ -43,7 +60,7 @@ CheckNode *AttachChild(TDirectoryList &parentRecord, sqlite3 *db, CheckTree &fol
     CheckNode *node = AddNode(folderTree, parentNode, child);
     child->folderNode = node;
     if (child->isFolder) {
-        if (HasSubFolder(db, child->id))
+        if (probe ? probe->Has(child->id) : HasSubFolder(db, child->id))
             folderTree.SetHasChildren(node, true);
     } else {
         // Hidden, yet counted by the parent's tri-state tracking.
@@ -62,9 +79,9 @@ std::unique_ptr<TDirectoryList> RecordFromRow(sqlite3 *db, sqlite3_stmt *row) {
     const QString name = ColumnText(row, 4);
     const qint64 size = sqlite3_column_int64(row, 5);
     const qint32 attr = sqlite3_column_int(row, 6);
-    const double created = ParseReportDate(ColumnText(row, 7));
-    const double updated = ParseReportDate(ColumnText(row, 8));
-    const double accessed = ParseReportDate(ColumnText(row, 9));
+    const double created = ColumnReportDate(row, 7);
+    const double updated = ColumnReportDate(row, 8);
+    const double accessed = ColumnReportDate(row, 9);
     auto record = std::make_unique<TDirectoryList>(db, name, id, parent, size, isFolder, isDeleted,
                                                    attr, created, updated, accessed);
     if (isFolder && sqlite3_column_count(row) > 10)

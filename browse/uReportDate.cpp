@@ -1,6 +1,7 @@
 #include "browse/uReportDate.h"
 
 #include <QLocale>
+#include <sqlite3.h>
 #include <cmath>
 
 namespace {
@@ -103,6 +104,44 @@ double ParseReportDate(const QString &text) {
         }
     }
     return ok ? result : ToDayNumber(QDate(1980, 1, 1), QTime(0, 0));
+}
+
+namespace {
+
+// Two or four digits at text[at]; false on anything else.
+bool FixedDigits(const char *text, int at, int count, int &value) {
+    value = 0;
+    for (int i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+bool FullForm(const char *t, int &y, int &m, int &d) {
+    if (t[4] == '-' && t[7] == '-')
+        return FixedDigits(t, 0, 4, y) && FixedDigits(t, 5, 2, m) && FixedDigits(t, 8, 2, d);
+    if (t[2] == '.' && t[5] == '.')
+        return FixedDigits(t, 0, 2, d) && FixedDigits(t, 3, 2, m) && FixedDigits(t, 6, 4, y);
+    return false;
+}
+
+} // namespace
+
+double ParseReportDate(const char *utf8, int bytes) {
+    int y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (utf8 && bytes == 19 && FullForm(utf8, y, m, d) && utf8[10] == ' ' && utf8[13] == ':' &&
+        utf8[16] == ':' && FixedDigits(utf8, 11, 2, h) && FixedDigits(utf8, 14, 2, mi) &&
+        FixedDigits(utf8, 17, 2, s) && y >= 1 && QDate::isValid(y, m, d) && QTime::isValid(h, mi, s))
+        return ToDayNumber(QDate(y, m, d), QTime(h, mi, s));
+    // Anything else, unreadable texts too, takes the general path.
+    return ParseReportDate(utf8 ? QString::fromUtf8(utf8, bytes) : QString());
+}
+
+double ColumnReportDate(sqlite3_stmt *row, int column) {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
+    return ParseReportDate(text, text ? sqlite3_column_bytes(row, column) : 0);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+struct sqlite3_stmt;
+
 // Day number of a local date and time; dates before the epoch carry the
 // time fraction away from zero, as the day numbers of the producer do.
 double ToDayNumber(const QDate &date, const QTime &time);
@@ -13,6 +15,11 @@ QDateTime FromDayNumber(double day);
 // A report date text, "yyyy-mm-dd hh:mm:ss" or "dd.mm.yyyy hh:mm:ss", as a
 // day number; an unreadable text gives 1 January 1980 00:00:00.
 double ParseReportDate(const QString &text);
+// The same from the UTF-8 bytes of a column: the two full 19-character forms
+// are read without building a string (the loaders read three per row).
+double ParseReportDate(const char *utf8, int bytes);
+// The date text in a column of the current row (NULL reads as unreadable).
+double ColumnReportDate(sqlite3_stmt *row, int column);
 
 // Short date, a blank and the long time of the user's locale; the blank and
 // the time are left out at midnight.

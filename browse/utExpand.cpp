@@ -27,6 +27,7 @@ int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode
 
         // Children without a row of their own show what the folder passes on.
         const CheckState passedOn = PassedOnMark(db, folder.id);
+        SubFolderProbe probe(db);
 
         bool subfolderSeen = false;
         int rc;
@@ -41,7 +42,7 @@ int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode
                 // Rows are not followed any further than this folder, so a
                 // broken parent link that points back up the path shows as a
                 // folder inside itself and is only loaded when opened.
-                CheckNode *node = AttachChild(folder, db, folderTree, std::move(record), folderNode);
+                CheckNode *node = AttachChild(folder, db, folderTree, std::move(record), folderNode, &probe);
                 newNodes.push_back(node);
                 folderTree.SetCheckStateDirect(node, ReadShownMark(db, childId, passedOn).shown);
             } catch (const std::exception &) {

@@ -37,8 +37,8 @@ std::unique_ptr<TDirectoryList> SearchRecordFromRow(sqlite3 *db, sqlite3_stmt *r
     auto record = std::make_unique<TDirectoryList>(
         db, ColumnText(row, 4), sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1),
         sqlite3_column_int64(row, 5), isFolder, sqlite3_column_int(row, 3) == 1, sqlite3_column_int(row, 6),
-        ParseReportDate(ColumnText(row, 7)), ParseReportDate(ColumnText(row, 8)),
-        ParseReportDate(ColumnText(row, 9)));
+        ColumnReportDate(row, 7), ColumnReportDate(row, 8),
+        ColumnReportDate(row, 9));
     if (isFolder)
         record->size = sqlite3_column_int64(row, 11);
     return record;

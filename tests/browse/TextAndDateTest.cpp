@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 TEST(ReportDate, BothFormsGiveTheSameDayNumber) {
     const double iso = ParseReportDate("2013-10-21 14:05:09");
     EXPECT_DOUBLE_EQ(iso, ParseReportDate("21.10.2013 14:05:09"));
@@ -25,6 +28,35 @@ TEST(ReportDate, UnreadableOrShortTextsAreSafe) {
     EXPECT_DOUBLE_EQ(ParseReportDate("2013-10-21 14:05"), 41568 + (14 * 60 + 5) / 1440.0);
     // Without a date separator only a bare time reads, on day 0.
     EXPECT_DOUBLE_EQ(ParseReportDate("12:00:00"), 0.5);
+}
+
+// The byte reader takes a shortcut for the two full forms; on any text it
+// must give what the text reader gives.
+TEST(ReportDate, TheByteReaderAgreesWithTheTextReader) {
+    const char *texts[] = {"2013-10-21 14:05:09", "21.10.2013 14:05:09", "0000-10-21 14:05:09",
+                           "2013-02-29 10:00:00", "2012-02-29 23:59:59", "2013-10-21 24:00:00",
+                           "2013-10-21 14:60:09", "2013-10-21T14:05:09", "2013-10-21 14:05:0x",
+                           "21.10.2013 14:05:09 ", "21-10.2013 14:05:09", "2013-10-21 14:05",
+                           "0001-01-01 00:00:00", "9999-12-31 23:59:59", "1899-12-29 06:00:00",
+                           "+013-10-21 14:05:09", "2013-10-21 -4:05:09", "", "garbage"};
+    for (const char *text : texts) {
+        const int bytes = static_cast<int>(std::strlen(text));
+        EXPECT_DOUBLE_EQ(ParseReportDate(text, bytes), ParseReportDate(QString::fromUtf8(text, bytes))) << text;
+    }
+    EXPECT_DOUBLE_EQ(ParseReportDate(nullptr, 0), ParseReportDate(QString()));
+    // A NUL inside the text is part of it.
+    const char withNul[] = "2013-10-21 14:0\0:09";
+    EXPECT_DOUBLE_EQ(ParseReportDate(withNul, 19), ParseReportDate(QString::fromUtf8(withNul, 19)));
+
+    // Texts of the full length made of the characters that matter.
+    std::mt19937 random(7);
+    const char alphabet[] = "0123456789-.: 9";
+    for (int round = 0; round < 20000; ++round) {
+        char text[20] = "2013-10-21 14:05:09";
+        for (int flips = 1 + round % 3; flips > 0; --flips)
+            text[random() % 19] = alphabet[random() % (sizeof alphabet - 1)];
+        EXPECT_DOUBLE_EQ(ParseReportDate(text, 19), ParseReportDate(QString::fromUtf8(text, 19))) << text;
+    }
 }
 
 TEST(ReportDate, DaysBeforeTheEpochRoundTrip) {
