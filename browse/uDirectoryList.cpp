@@ -15,10 +15,9 @@ QString BoolText(bool value) { return value ? QStringLiteral("true") : QStringLi
 TDirectoryList::TDirectoryList(sqlite3 *db, const QString &name_, qint64 id_, qint64 id_parent_,
                                qint64 size_, bool isFolder_, bool isDeleted_, qint32 f_attr_,
                                double f_create_, double f_update_, double f_access_)
-    : im_ind(id_ == kReportRootId || id_ == kSelectAllId ? 0 : -1), name(name_), id(id_),
-      id_parent(id_parent_), size(size_), isFolder(isFolder_), isDeleted(isDeleted_), f_attr(f_attr_),
-      f_create(f_create_), f_update(f_update_), f_access(f_access_), hasComment(-1),
-      children(std::make_unique<TDirectoryChildren>()), folderNode(nullptr) {
+    : name(name_), id(id_), id_parent(id_parent_), size(size_), f_create(f_create_), f_update(f_update_),
+      f_access(f_access_), folderNode(nullptr), im_ind(id_ == kReportRootId || id_ == kSelectAllId ? 0 : -1),
+      f_attr(f_attr_), hasComment(-1), isFolder(isFolder_), isDeleted(isDeleted_) {
     ++g_liveRecords;
     QString comment;
     try {
@@ -34,12 +33,14 @@ TDirectoryList::~TDirectoryList() {
 }
 
 TDirectoryChildren &TDirectoryList::Children() {
+    m_released = false;
     if (!children)
         children = std::make_unique<TDirectoryChildren>();
     return *children;
 }
 
 void TDirectoryList::ReleaseChildren() {
+    m_released = true;
     if (!children)
         return;
     // Children first, then the list, as the owner of the records.

@@ -39,7 +39,7 @@ public:
     TDirectoryChildren &Children();
     // Destroys the children and drops the list; the next Children() is empty.
     void ReleaseChildren();
-    bool HasChildrenList() const { return children != nullptr; }
+    bool HasChildrenList() const { return !m_released; }
 
     bool HasComment() const { return hasComment == 1; }
     void SetHasComment(bool flag) { hasComment = flag ? 1 : 0; }
@@ -55,20 +55,25 @@ public:
     // Records alive in the process (for leak checks and memory figures).
     static int LiveCount();
 
-    qint32 im_ind;
+    // Laid out widest first: a large folder holds a million of these.
     QString name;
     qint64 id;
     qint64 id_parent;
     qint64 size;
-    bool isFolder;
-    bool isDeleted;
-    qint32 f_attr;
     double f_create;
     double f_update;
     double f_access;
-    qint16 hasComment;
+    // Made on first need: most records (files) never hold a child.
     std::unique_ptr<TDirectoryChildren> children;
     CheckNode *folderNode;
+    qint32 im_ind;
+    qint32 f_attr;
+    qint16 hasComment;
+    bool isFolder;
+    bool isDeleted;
+
+private:
+    bool m_released = false; // the list was dropped and not asked for since
 };
 
 // The record a node refers to; null for no node.

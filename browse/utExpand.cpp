@@ -52,6 +52,8 @@ int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode
 
         if (!subfolderSeen)
             folderTree.SetHasChildren(folderNode, false);
+        // The list keeps its size from now on: drop the room growing left.
+        folder.Children().shrink_to_fit();
     } catch (const std::exception &) {
         // the loader reports nothing; what was attached stays
     }

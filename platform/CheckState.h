@@ -1,6 +1,7 @@
 #pragma once
 // The six check states of a tree node, in their fixed order.
-enum class CheckState : int {
+// One byte: every loaded item holds two of them.
+enum class CheckState : unsigned char {
     Unticked = 0,
     UntickedPressed = 1,
     Ticked = 2,

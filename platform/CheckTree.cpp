@@ -3,6 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KILN_POISON_NODES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KILN_POISON_NODES 1
+#endif
+#endif
+#ifdef KILN_POISON_NODES
+#include <sanitizer/asan_interface.h>
+#endif
+
+// 64 bytes: a large folder holds a node in each view for every child.
 struct CheckNode {
     CheckNode *parent = nullptr;
     CheckNode *first = nullptr;
@@ -11,17 +25,18 @@ struct CheckNode {
     CheckNode *next = nullptr;
     void *record = nullptr;
     int childCount = 0;
-    // Children by plain state, so that a parent's tri-state is known in O(1).
+    // Children by plain state, so that a parent's tri-state is known in O(1);
+    // the unticked ones are the rest.
     int tickedCount = 0;
-    int untickedCount = 0;
     int partlyCount = 0;
     CheckState state = CheckState::Unticked;
     CheckType type = CheckType::TriState;
-    bool hidden = false;
-    bool hasChildren = false;
-    bool expanded = false;
-    bool selected = false;
+    bool hidden : 1 = false;
+    bool hasChildren : 1 = false;
+    bool expanded : 1 = false;
+    bool selected : 1 = false;
 };
+static_assert(sizeof(void *) != 8 || sizeof(CheckNode) == 64, "a node grew");
 
 namespace {
 
@@ -46,11 +61,85 @@ void Count(CheckNode *parent, CheckState s, int delta)
     switch (PlainOf(s)) {
     case Plain::Ticked: parent->tickedCount += delta; break;
     case Plain::Partly: parent->partlyCount += delta; break;
-    case Plain::Unticked: parent->untickedCount += delta; break;
+    case Plain::Unticked: break;
     }
 }
 
+int UntickedCount(const CheckNode *parent)
+{
+    return parent->childCount - parent->tickedCount - parent->partlyCount;
+}
+
+constexpr size_t kBlockNodes = 4096;
+
+void Poison(CheckNode *node, bool poisoned)
+{
+#ifdef KILN_POISON_NODES
+    // A freed node stays unreadable until it is handed out again, so the
+    // address sanitizer still sees a node used after it was deleted.
+    if (poisoned)
+        ASAN_POISON_MEMORY_REGION(node, sizeof(CheckNode));
+    else
+        ASAN_UNPOISON_MEMORY_REGION(node, sizeof(CheckNode));
+#else
+    (void)node;
+    (void)poisoned;
+#endif
+}
+
 } // namespace
+
+static void FreeBlock(CheckNode *block)
+{
+#ifdef KILN_POISON_NODES
+    ASAN_UNPOISON_MEMORY_REGION(block, kBlockNodes * sizeof(CheckNode));
+#endif
+    ::operator delete(block);
+}
+
+CheckTree::NodePool::~NodePool()
+{
+    for (CheckNode *block : m_blocks)
+        FreeBlock(block);
+}
+
+CheckNode *CheckTree::NodePool::Make()
+{
+    CheckNode *slot = nullptr;
+    if (!m_free.empty()) {
+        slot = m_free.back();
+        m_free.pop_back();
+    } else {
+        if (m_blocks.empty() || m_usedInLast == kBlockNodes) {
+            m_blocks.push_back(static_cast<CheckNode *>(::operator new(kBlockNodes * sizeof(CheckNode))));
+            m_usedInLast = 0;
+        }
+        slot = m_blocks.back() + m_usedInLast++;
+    }
+    Poison(slot, false);
+    ++m_live;
+    return new (slot) CheckNode;
+}
+
+void CheckTree::NodePool::Free(CheckNode *node)
+{
+    node->~CheckNode();
+    Poison(node, true);
+    m_free.push_back(node);
+    --m_live;
+}
+
+void CheckTree::NodePool::ReleaseIfEmpty()
+{
+    if (m_live != 0 || m_blocks.empty())
+        return;
+    for (CheckNode *block : m_blocks)
+        FreeBlock(block);
+    m_blocks.clear();
+    m_free.clear();
+    m_free.shrink_to_fit();
+    m_usedInLast = 0;
+}
 
 CheckTree::CheckTree() : m_root(new CheckNode) {}
 
@@ -84,7 +173,7 @@ void CheckTree::NotifyRepaint()
 CheckNode *CheckTree::AddChild(CheckNode *parent, void *record)
 {
     CheckNode *owner = Owner(parent);
-    auto *node = new CheckNode;
+    CheckNode *node = m_pool.Make();
     node->record = record;
     node->parent = owner;
     node->prev = owner->last;
@@ -130,7 +219,7 @@ void CheckTree::FreeSubtree(CheckNode *node)
         if (cur->selected)
             --m_selected;
         --m_total;
-        delete cur;
+        m_pool.Free(cur);
         cur = up;
     }
 }
@@ -142,6 +231,7 @@ void CheckTree::DeleteNode(CheckNode *node)
     ++m_deletions;
     Unlink(node);
     FreeSubtree(node);
+    m_pool.ReleaseIfEmpty();
     NotifyStructure();
 }
 
@@ -153,13 +243,14 @@ void CheckTree::DeleteChildren(CheckNode *node)
     ++m_deletions;
     CheckNode *child = owner->first;
     owner->first = owner->last = nullptr;
-    owner->childCount = owner->tickedCount = owner->untickedCount = owner->partlyCount = 0;
+    owner->childCount = owner->tickedCount = owner->partlyCount = 0;
     while (child) {
         CheckNode *next = child->next;
         child->next = nullptr;
         FreeSubtree(child);
         child = next;
     }
+    m_pool.ReleaseIfEmpty();
     NotifyStructure();
 }
 
@@ -337,7 +428,7 @@ void CheckTree::ChildStateCounts(CheckNode *node, int *ticked, int *unticked, in
     if (ticked)
         *ticked = owner->tickedCount;
     if (unticked)
-        *unticked = owner->untickedCount;
+        *unticked = UntickedCount(owner);
     if (partly)
         *partly = owner->partlyCount;
 }
@@ -418,7 +509,7 @@ void CheckTree::TrackAncestors(CheckNode *node, quint64 epoch)
         CheckState want = CheckState::PartlyTicked;
         if (p->tickedCount == p->childCount)
             want = CheckState::Ticked;
-        else if (p->untickedCount == p->childCount)
+        else if (UntickedCount(p) == p->childCount)
             want = CheckState::Unticked;
         if (PlainOf(p->state) == PlainOf(want))
             return;

@@ -7,11 +7,13 @@
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 struct CheckNode;
 class CheckTreeListener;
 
-enum class CheckType { None, CheckBox, TriState };
+enum class CheckType : unsigned char { None, CheckBox, TriState };
 
 class CheckTree {
 public:
@@ -109,6 +111,24 @@ private:
     void NotifyRepaint();
     CheckNode *Owner(CheckNode *parent) const;
 
+    // Nodes come in blocks: a folder of a million children costs a few
+    // hundred allocations, not a million, and no allocator header per node.
+    class NodePool {
+    public:
+        ~NodePool();
+        CheckNode *Make();
+        void Free(CheckNode *node);
+        // Gives the blocks back once no node is alive.
+        void ReleaseIfEmpty();
+
+    private:
+        std::vector<CheckNode *> m_blocks;
+        std::vector<CheckNode *> m_free;
+        size_t m_usedInLast = 0;
+        size_t m_live = 0;
+    };
+
+    NodePool m_pool;
     CheckNode *m_root;
     CheckNode *m_focused = nullptr;
     int m_total = 0;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -265,6 +266,45 @@ TEST(CheckTree, DeleteAndClearKeepCountsRight)
     EXPECT_EQ(tree.TotalCount(), 0);
     EXPECT_EQ(tree.FirstChild(nullptr), nullptr);
     EXPECT_EQ(Counts(tree, nullptr), "0/0/0");
+}
+
+// Nodes are kept in blocks and a deleted node's room is handed out again:
+// a new node must start as fresh as the first one did, in every field.
+TEST(CheckTree, ANodeMadeInTheRoomOfADeletedOneStartsFresh)
+{
+    CheckTree tree;
+    CheckNode *keep = tree.AddChild(nullptr, nullptr);
+    std::vector<CheckNode *> gone;
+    for (int i = 0; i < 5000; ++i) { // more than one block
+        CheckNode *n = tree.AddChild(keep, &gone);
+        tree.AddChild(n, nullptr);
+        tree.SetHidden(n, true);
+        tree.SetHasChildren(n, true);
+        tree.SetExpanded(n, true);
+        tree.SetSelected(n, true);
+        tree.SetCheckType(n, CheckType::CheckBox);
+        tree.SetCheckStateDirect(n, CheckState::PartlyTickedPressed);
+        gone.push_back(n);
+    }
+    tree.DeleteChildren(keep);
+    EXPECT_EQ(tree.SelectedCount(), 0);
+    for (int i = 0; i < 5000; ++i) {
+        CheckNode *n = tree.AddChild(keep, nullptr);
+        ASSERT_EQ(tree.Record(n), nullptr);
+        ASSERT_FALSE(tree.IsHidden(n) || tree.IsExpanded(n) || tree.IsSelected(n));
+        ASSERT_EQ(tree.GetCheckType(n), CheckType::TriState);
+        ASSERT_EQ(tree.GetCheckState(n), CheckState::Unticked);
+        ASSERT_EQ(tree.FirstChild(n), nullptr);
+        ASSERT_EQ(tree.ChildCount(n), 0);
+        ASSERT_FALSE(tree.HasChildren(n));
+    }
+    EXPECT_EQ(Counts(tree, keep), "0/5000/0");
+    EXPECT_EQ(tree.TotalCount(), 5001);
+    // Emptied and filled again after the blocks were given back.
+    tree.Clear();
+    CheckNode *again = tree.AddChild(nullptr, nullptr);
+    EXPECT_EQ(tree.TotalCount(), 1);
+    EXPECT_EQ(tree.GetCheckState(again), CheckState::Unticked);
 }
 
 // The folder loader sets 100,000 children one by one; each must cost O(depth).
