@@ -1,6 +1,7 @@
 #pragma once
 // The node record behind every node of both views, and the owned tree of
 // loaded records (the directory list) whose root stands for the report.
+#include "browse/uRecordName.h"
 #include "browse/uReportDate.h"
 #include "browse/uTextHelpers.h"
 
@@ -56,7 +57,7 @@ public:
     static int LiveCount();
 
     // Laid out widest first: a large folder holds a million of these.
-    QString name;
+    RecordName name;
     qint64 id;
     qint64 id_parent;
     qint64 size;

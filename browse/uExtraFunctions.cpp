@@ -55,7 +55,7 @@ int CompareRecords(const TDirectoryList *a, const TDirectoryList *b, int column)
     if (!a || !b)
         return 0;
     switch (column) {
-    case 0: return CompareNames(a->name, b->name);
+    case 0: return CompareNames(a->name.View(), b->name.View());
     case 1: return Sign(a->size, b->size);
     case 2: return CompareNames(DayNumberSortText(a->f_create), DayNumberSortText(b->f_create));
     case 3: return CompareNames(DayNumberSortText(a->f_update), DayNumberSortText(b->f_update));

@@ -34,10 +34,10 @@ namespace {
 inline char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 } // namespace
 
-int CompareNames(const QString &a, const QString &b) {
+int CompareNames(QStringView a, QStringView b) {
     const qsizetype n = qMin(a.size(), b.size());
-    const QChar *pa = a.constData();
-    const QChar *pb = b.constData();
+    const QChar *pa = a.data();
+    const QChar *pb = b.data();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t ca = FoldAscii(pa[i].unicode());
         const char16_t cb = FoldAscii(pb[i].unicode());

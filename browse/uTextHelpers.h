@@ -17,7 +17,8 @@ QString ExtensionOf(const QString &name);
 
 // Character by character with ASCII a-z folded to upper case, every other
 // character by its code value; a prefix sorts first. Negative, 0 or positive.
-int CompareNames(const QString &a, const QString &b);
+int CompareNames(QStringView a, QStringView b);
+inline int CompareNames(const QString &a, const QString &b) { return CompareNames(QStringView(a), QStringView(b)); }
 
 // Kilobytes rounded up, no unit.
 qint64 SizeInKb(qint64 bytes);
