@@ -133,6 +133,8 @@ public:
     void tb_UpClick();
     // The file list takes the keyboard with its first item (result) in focus.
     void FocusFirstListItem();
+    // Makes the list's row of the item current and selected, when shown.
+    void SetCurrentListRow(qint64 id);
     void tv_FolderTreeFocusChanged(CheckNode *node);
     void tv_FilesTreeDblClick();
     void tv_FolderTreeResize();

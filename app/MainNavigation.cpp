@@ -133,7 +133,30 @@ const TNavigationHistory &TMainForm::NavigationHistory() const { return m_naviga
 void TMainForm::tv_FolderTreeFocusChanged(CheckNode *node) { m_navigator->FocusChanged(node); }
 void TMainForm::tb_PrevClick() { m_navigator->Prev(); }
 void TMainForm::tb_NextClick() { m_navigator->Next(); }
-void TMainForm::tb_UpClick() { m_navigator->Up(); }
+void TMainForm::tb_UpClick() {
+    const TDirectoryList *left = RecordOfNode(m_folderTree, m_folderTree.Focused());
+    const qint64 leftId = left ? left->id : kReportRootId;
+    m_navigator->Up();
+    // The folder just left is the list's current row, as in a file manager;
+    // by id, since the step up may have released records.
+    if (leftId != kReportRootId && !SearchMode())
+        SetCurrentListRow(leftId);
+}
+
+void TMainForm::SetCurrentListRow(qint64 id) {
+    for (CheckNode *n = m_filesTree.FirstChild(nullptr); n; n = m_filesTree.NextSibling(n)) {
+        const TDirectoryList *record = RecordOfNode(m_filesTree, n);
+        if (record && record->id == id) {
+            m_filesTree.SetFocused(n);
+            if (m_filesTree.Focused() == n) {
+                m_filesTree.ClearSelection();
+                m_filesTree.SetSelected(n, true);
+                tv_FilesTree->ScrollIntoView(n);
+            }
+            return;
+        }
+    }
+}
 
 void TMainForm::tv_FilesTreeDblClick() {
     const TDirectoryList *record = RecordOfNode(m_filesTree, m_filesTree.Focused());

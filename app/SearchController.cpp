@@ -240,8 +240,8 @@ void SearchController::FastSearch() {
     ui.lbl_ShownCount->setText(QStringLiteral("0"));
     // The count and the first page come from one statement, on the worker.
     TSearchStart start;
-    start.query = [text = ui.edit_Search->text(), index = m_index.get(), &start](sqlite3 *db) {
-        return BuildCountedFastSearchQuery(db, text, index, &start.usedIndex);
+    start.query = [text = ui.edit_Search->text(), index = m_index.get(), &start, cancel = &m_cancel](sqlite3 *db) {
+        return BuildCountedFastSearchQuery(db, text, index, &start.usedIndex, cancel);
     };
     TreeUpdateBlock block(*m_parts.files);
     DetachedCheckHandlers detached(*m_parts.files);

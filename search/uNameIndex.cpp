@@ -3,6 +3,7 @@
 #include "report/FileReplace.h"
 #include "report/TextConvert.h"
 #include "search/uSearchFunctions.h"
+#include "search/utContinueSearchThread.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -556,8 +557,11 @@ bool CheckedIds(sqlite3 *db, const QByteArray &from, const QByteArray &expressio
 
 } // namespace
 
-bool TNameIndex::Matches(const QString &text, std::vector<qint64> &ids) const {
+bool TNameIndex::Matches(const QString &text, std::vector<qint64> &ids, const std::atomic_bool *cancel) const {
     ids.clear();
+    // Esc reaches the index's own connection too: candidates tested one by
+    // one can take long on a large report.
+    SearchCancelScope cancelling(m_db.get(), cancel, 100);
     const QByteArray expression = MatchExpression(text);
     if (expression.isEmpty() || !EnsureSearchFunctions(m_db.get()))
         return false;
@@ -599,7 +603,7 @@ bool TNameIndex::Matches(const QString &text, std::vector<qint64> &ids) const {
 }
 
 TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const TNameIndex *index,
-                                         bool *usedIndex) {
+                                         bool *usedIndex, const std::atomic_bool *cancel) {
     TSearchQuery q;
     QByteArray conditions;
     for (const QString &pattern : FastSearchPatterns(text)) {
@@ -616,7 +620,7 @@ TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const
         return q;
     }
     std::vector<qint64> matches;
-    const bool indexed = index && index->Matches(text, matches);
+    const bool indexed = index && index->Matches(text, matches, cancel);
     if (usedIndex)
         *usedIndex = indexed;
     if (indexed) {

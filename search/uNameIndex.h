@@ -73,8 +73,9 @@ public:
     static QByteArray MatchExpression(const QString &text);
 
     // The rowids of the rows the fast search text finds, ascending. False
-    // when the index cannot narrow the text.
-    bool Matches(const QString &text, std::vector<qint64> &rowids) const;
+    // when the index cannot narrow the text, or when cancel (may be null)
+    // was set while it read.
+    bool Matches(const QString &text, std::vector<qint64> &rowids, const std::atomic_bool *cancel = nullptr) const;
 
 private:
     explicit TNameIndex(SqliteConnection db) : m_db(std::move(db)) {}
@@ -90,9 +91,11 @@ inline constexpr int kSearchTotalColumn = 12;
 // total number of results in column kSearchTotalColumn. The matches are
 // collected once: by a scan, or from the index when it can narrow the text,
 // handed over as one blob with their count, so that only the rows shown are
-// read from the report. usedIndex (may be null) tells which it was.
+// read from the report. usedIndex (may be null) tells which it was. Setting
+// cancel stops the index's part; the statement returned then is the scan's,
+// which the same flag stops on db.
 TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const TNameIndex *index = nullptr,
-                                         bool *usedIndex = nullptr);
+                                         bool *usedIndex = nullptr, const std::atomic_bool *cancel = nullptr);
 
 // The build in the background, after preparation: a thread of its own that
 // owns nothing of the window's. Progress and the outcome are run on the

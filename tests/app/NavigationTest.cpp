@@ -140,10 +140,17 @@ TEST_F(Navigation, UpAndDoubleClickAreVisits) {
     EXPECT_EQ(FileNames(), (QStringList{QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("l.txt")}));
     EXPECT_TRUE(w->FolderTree().IsExpanded(Node(QStringLiteral("K")))) << "the opened folder can be seen";
 
+    // Up leaves the folder it came from as the list's current, selected row.
+    auto currentRow = [&] {
+        const TDirectoryList *r = RecordOfNode(files, files.Focused());
+        return r && files.IsSelected(files.Focused()) ? r->name.toString() : QString();
+    };
     w->tb_Up->click();
     EXPECT_EQ(Focused(), QStringLiteral("K"));
+    EXPECT_EQ(currentRow(), QStringLiteral("L"));
     w->tb_Up->click();
     EXPECT_EQ(w->FolderTree().Focused(), w->FolderTree().FirstChild(nullptr));
+    EXPECT_EQ(currentRow(), QStringLiteral("K"));
     const QStringList before = History();
     w->tb_Up->click();
     EXPECT_EQ(w->FolderTree().Focused(), w->FolderTree().FirstChild(nullptr)) << "Up on the root does nothing";

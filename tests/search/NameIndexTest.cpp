@@ -159,6 +159,32 @@ TEST_F(NameIndexTest, IndexedSearchGivesTheScansRowsInTheScansOrder) {
               RunSearch(db, BuildFastSearchQuery(QStringLiteral("*дети*")), -1).ids.size());
 }
 
+// Esc sets the search's flag: the index's own reading stops on it, and the
+// statement handed on is then the scan, which the same flag stops.
+TEST_F(NameIndexTest, AStoppedSearchStopsReadingTheIndex) {
+    ASSERT_EQ(Build(), TNameIndexBuild::Built);
+    SqliteConnection conn = OpenExistingConnection(report);
+    const std::unique_ptr<TNameIndex> index = TNameIndex::Open(conn.get(), indexPath);
+    ASSERT_TRUE(index);
+    std::atomic_bool stop{false};
+    for (const char *text : {"*.jpg", "*img_00*.jpg"}) {
+        SCOPED_TRACE(text);
+        std::vector<qint64> ids;
+        stop = false;
+        EXPECT_TRUE(index->Matches(QString::fromUtf8(text), ids, &stop));
+        EXPECT_GT(ids.size(), 10u);
+        stop = true;
+        EXPECT_FALSE(index->Matches(QString::fromUtf8(text), ids, &stop));
+        bool usedIndex = true;
+        BuildCountedFastSearchQuery(conn.get(), QString::fromUtf8(text), index.get(), &usedIndex, &stop);
+        EXPECT_FALSE(usedIndex);
+    }
+    // Nothing stays in force once the flag is down again.
+    stop = false;
+    std::vector<qint64> ids;
+    EXPECT_TRUE(index->Matches(QStringLiteral("*.jpg"), ids, &stop));
+}
+
 TEST_F(NameIndexTest, OnlyACompleteBuildLeavesAnIndex) {
     // Stopped in the middle: nothing under the index's name, nothing beside it.
     qint64 calls = 0;
