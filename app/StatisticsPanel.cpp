@@ -1,5 +1,7 @@
 #include "app/StatisticsPanel.h"
 
+#include <algorithm>
+
 #include "browse/uIconCache.h"
 
 #include <QFormLayout>
@@ -99,6 +101,15 @@ StatisticsPanel::Section StatisticsPanel::MakeSection(const QString &prefix, con
     Section s;
     s.box = new QWidget;
     s.box->setObjectName(QStringLiteral("wg_%1").arg(prefix));
+    // One width from the start, room for the widest usual figures: the
+    // folder's column does not move sideways while the figures are counted
+    // or change; longer lines wrap.
+    const QFontMetrics metrics = s.box->fontMetrics();
+    const QString longType = QStringLiteral("Исполняемый файл DOS/Windows (.exe)");
+    s.box->setFixedWidth(std::max(metrics.horizontalAdvance(kDeleted + QStringLiteral(" 10 000 000 (999,9 ГБ)")),
+                                  metrics.horizontalAdvance(kTypeLine.arg(longType, QStringLiteral("999,9 ГБ"),
+                                                                          QStringLiteral("100 000")))) +
+                         24);
     auto *form = new QFormLayout(s.box);
     form->setContentsMargins(4, 4, 4, 8);
     s.title = ValueLabel(s.box, QStringLiteral("lb_%1Title").arg(prefix));

@@ -94,6 +94,22 @@ TEST_F(StatisticsPanelTest, ShowsTheFiguresAndFollowsMarksAndFocus) {
     EXPECT_EQ(Text("lb_FolderFiles"), QStringLiteral("3"));
     EXPECT_EQ(Text("lb_FolderFolders"), QStringLiteral("0"));
 
+    // The folder's column keeps its place while the figures beside it are
+    // counted and change.
+    const QWidget *folderBox = panel->findChild<QWidget *>(QStringLiteral("wg_Folder"));
+    const auto folderLeft = [&] {
+        QApplication::processEvents();
+        return folderBox->mapTo(panel.get(), QPoint(0, 0)).x();
+    };
+    const int settledLeft = folderLeft();
+    panel->ReportClosed();
+    panel->ReportOpened(db);
+    panel->FolderFocused(1, QStringLiteral("Документы"));
+    EXPECT_TRUE(Counting("lb_FolderStatus"));
+    EXPECT_EQ(folderLeft(), settledLeft);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(); }, 10000));
+    EXPECT_EQ(folderLeft(), settledLeft);
+
     // A write in between: the figures it stopped come again with the next change.
     panel->MarksChanged();
     panel->CancelForWrite();
