@@ -16,6 +16,14 @@ ShownMark ReadShownMark(sqlite3 *db, qint64 id, CheckState parentPassesOn) {
     return {parentPassesOn, parentPassesOn};
 }
 
+ShownMark ReadShownMarkAndComment(sqlite3 *db, qint64 id, CheckState parentPassesOn, bool &hasComment) {
+    int mark = 0;
+    int whole = 0;
+    if (ReadStoredMarkAndComment(db, id, mark, whole, hasComment))
+        return {MarkToCheckState(mark), MarkToCheckState(whole)};
+    return {parentPassesOn, parentPassesOn};
+}
+
 namespace {
 void Show(CheckTree &tree, CheckNode *node, CheckState state) {
     if (tree.GetCheckState(node) != state)

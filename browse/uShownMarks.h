@@ -17,6 +17,8 @@ struct ShownMark {
     CheckState passedOn;
 };
 ShownMark ReadShownMark(sqlite3 *db, qint64 id, CheckState parentPassesOn);
+// The same, and whether the item has a comment, from one read of its row.
+ShownMark ReadShownMarkAndComment(sqlite3 *db, qint64 id, CheckState parentPassesOn, bool &hasComment);
 
 // Re-reads every loaded node below node (not node itself), top down, given
 // what node passes on.

@@ -33,18 +33,21 @@ int LoadFolderChildren(sqlite3 *db, CheckTree &folderTree, CheckNode *folderNode
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             try {
-                std::unique_ptr<TDirectoryList> record = RecordFromRow(db, st.get());
+                // The comment is read below with the mark, from the same row.
+                std::unique_ptr<TDirectoryList> record = RecordFromRow(nullptr, st.get());
                 if (!record)
                     continue;
+                bool hasComment = false;
+                const ShownMark mark = ReadShownMarkAndComment(db, record->id, passedOn, hasComment);
+                record->SetHasComment(hasComment);
                 if (record->isFolder)
                     subfolderSeen = true;
-                const qint64 childId = record->id;
                 // Rows are not followed any further than this folder, so a
                 // broken parent link that points back up the path shows as a
                 // folder inside itself and is only loaded when opened.
                 CheckNode *node = AttachChild(folder, db, folderTree, std::move(record), folderNode, &probe);
                 newNodes.push_back(node);
-                folderTree.SetCheckStateDirect(node, ReadShownMark(db, childId, passedOn).shown);
+                folderTree.SetCheckStateDirect(node, mark.shown);
             } catch (const std::exception &) {
                 // an unreadable row is skipped
             }

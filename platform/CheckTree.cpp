@@ -1,9 +1,8 @@
 #include "platform/CheckTree.h"
 
 #include <algorithm>
-#include <vector>
-
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KILN_POISON_NODES 1
@@ -87,15 +86,15 @@ void Poison(CheckNode *node, bool poisoned)
 #endif
 }
 
-} // namespace
-
-static void FreeBlock(CheckNode *block)
+void FreeBlock(CheckNode *block)
 {
 #ifdef KILN_POISON_NODES
     ASAN_UNPOISON_MEMORY_REGION(block, kBlockNodes * sizeof(CheckNode));
 #endif
     ::operator delete(block);
 }
+
+} // namespace
 
 CheckTree::NodePool::~NodePool()
 {

@@ -26,3 +26,22 @@ bool ReadComment(sqlite3 *db, qint64 id, QString &comment) {
     }
     return HasVisibleText(comment);
 }
+
+bool ReadStoredMarkAndComment(sqlite3 *db, qint64 id, int &mark, int &whole, bool &hasComment) {
+    mark = 0;
+    whole = 0;
+    hasComment = false;
+    if (!db)
+        return false;
+    try {
+        QString comment;
+        if (!SharedCheckHelper(db).LookupMarkAndComment(id, mark, whole, comment))
+            return false;
+        hasComment = HasVisibleText(comment);
+        return true;
+    } catch (...) {
+        mark = 0;
+        whole = 0;
+        return false; // as the two reads: no mark of its own, no comment
+    }
+}

@@ -56,6 +56,13 @@ private:
     bool m_failed = false;
 };
 
+// checked and checkForFolder in columns 0 and 1 of a marks row.
+void ReadMarkColumns(sqlite3_stmt *row, int &mark, int &whole) {
+    mark = StoredMark(sqlite3_column_int(row, 0));
+    // Ticked as a whole or not: any value but 1 is not.
+    whole = sqlite3_column_int(row, 1) == 1 ? 1 : 0;
+}
+
 constexpr const char *kTexts[] = {
     TCheck_Helper::kUntickedChildText,     TCheck_Helper::kTickedChildText,
     TCheck_Helper::kRootUntickedChildText, TCheck_Helper::kRootTickedChildText,
@@ -63,7 +70,8 @@ constexpr const char *kTexts[] = {
     TCheck_Helper::kPartlyTickedChildText, TCheck_Helper::kLookupMarkText,
     TCheck_Helper::kUpdateMarkText,        TCheck_Helper::kInsertMarkText,
     TCheck_Helper::kParentText,            TCheck_Helper::kCommentText,
-    TCheck_Helper::kStoreCommentText,      TCheck_Helper::kDownwardUpdateText,
+    TCheck_Helper::kMarkAndCommentText,    TCheck_Helper::kStoreCommentText,
+    TCheck_Helper::kDownwardUpdateText,
     TCheck_Helper::kRootDownwardUpdateText,
 };
 
@@ -102,9 +110,7 @@ bool TCheck_Helper::LookupMark(qint64 id, int &mark, int &whole) const {
     StatementUse use(Compiled(LookupMarkRow));
     if (!use.StepRowWithId(m_db, id))
         return false;
-    mark = StoredMark(sqlite3_column_int(use.get(), 0));
-    // Ticked as a whole or not: any value but 1 is not.
-    whole = sqlite3_column_int(use.get(), 1) == 1 ? 1 : 0;
+    ReadMarkColumns(use.get(), mark, whole);
     return true;
 }
 
@@ -192,6 +198,17 @@ bool TCheck_Helper::LookupComment(qint64 id, QString &comment) const {
     if (!use.StepRowWithId(m_db, id))
         return false;
     comment = ColumnText(use.get(), 0);
+    return true;
+}
+
+bool TCheck_Helper::LookupMarkAndComment(qint64 id, int &mark, int &whole, QString &comment) const {
+    mark = 0;
+    whole = 0;
+    StatementUse use(Compiled(MarkAndCommentRow));
+    if (!use.StepRowWithId(m_db, id))
+        return false;
+    ReadMarkColumns(use.get(), mark, whole);
+    comment = ColumnText(use.get(), 2);
     return true;
 }
 

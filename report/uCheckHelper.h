@@ -49,6 +49,9 @@ public:
     // The item's comment column (NULL reads as empty); false without a row,
     // and comment is then left as passed.
     bool LookupComment(qint64 id, QString &comment) const;
+    // The mark and the comment column of the item's row in one read, as
+    // LookupMark and LookupComment would give them; false without a row.
+    bool LookupMarkAndComment(qint64 id, int &mark, int &whole, QString &comment) const;
     // Sets the comment of the item's existing row; false when it has none.
     bool StoreComment(qint64 id, const QString &comment);
 
@@ -83,6 +86,8 @@ public:
 
     static constexpr const char *kCommentText =
         "SELECT comment FROM check_and_comment_map WHERE (fileId = ? );";
+    static constexpr const char *kMarkAndCommentText =
+        "SELECT checked, checkForFolder, comment FROM check_and_comment_map WHERE (fileID = ?);";
     static constexpr const char *kStoreCommentText =
         "UPDATE check_and_comment_map SET comment = ? WHERE (fileID = ?);";
     // The downward pass: every row whose parent lies below the item, found
@@ -114,6 +119,7 @@ private:
         InsertMark,
         Parent,
         CommentRow,
+        MarkAndCommentRow,
         StoreCommentRow,
         DownwardUpdate,
         RootDownwardUpdate,
@@ -144,6 +150,9 @@ qint64 GetParentId(sqlite3 *db, qint64 id);
 // Sets comment from the item's row; true when it holds more than blanks.
 // Without a row the comment is left as passed and the answer is false.
 bool ReadComment(sqlite3 *db, qint64 id, QString &comment);
+// ReadStoredMark and the answer of ReadComment in one read (the loaders ask
+// both of every child); false without a row or when the read failed.
+bool ReadStoredMarkAndComment(sqlite3 *db, qint64 id, int &mark, int &whole, bool &hasComment);
 
 // Appends every folder below folderId, depth-first pre-order.
 void CollectSubFolders(sqlite3 *db, QList<qint64> &list, qint64 folderId);

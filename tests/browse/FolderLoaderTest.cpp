@@ -48,6 +48,8 @@ TEST_F(BrowseTest, RecordFieldsComeFromTheRowAndFoldersTakeTheirChildrenSize) {
     Row(bigId, -1, true, QStringLiteral("Папка"), 7, "21.10.2013 14:05:09", true, 123456789012LL);
     Row(bigId + 1, bigId, false, QStringLiteral("f.txt"), 5000000000LL);
     Mark(bigId, 0, 0, "  a note ");
+    // A ticked row whose comment is only blanks: the mark shows, no comment.
+    Mark(bigId + 1, 1, 1, " \t ");
     CheckNode *rootNode = MakeRoot();
     LoadFolderChildren(db.get(), folderTree, rootNode, *root);
     ASSERT_EQ(root->Children().size(), 1u);
@@ -68,6 +70,7 @@ TEST_F(BrowseTest, RecordFieldsComeFromTheRowAndFoldersTakeTheirChildrenSize) {
     EXPECT_EQ(folder.Children()[0]->size, 5000000000LL);
     EXPECT_EQ(folder.Children()[0]->id_parent, bigId);
     EXPECT_FALSE(folder.Children()[0]->HasComment());
+    EXPECT_EQ(folderTree.GetCheckState(folder.Children()[0]->folderNode), CheckState::Ticked);
 }
 
 TEST_F(BrowseTest, DamagedRowsLoadWithoutHarm) {
