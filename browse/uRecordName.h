@@ -22,10 +22,10 @@ public:
     friend bool operator==(const QString &a, const RecordName &b) { return b == a; }
 
 private:
-    // The length, then the units; null for an empty name.
+    // The length, then the units right behind it; null for an empty name.
     struct Stored {
         qsizetype length;
-        char16_t units[1];
     };
+    static char16_t *UnitsOf(Stored *stored) { return reinterpret_cast<char16_t *>(stored + 1); }
     Stored *m_stored = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "browse/uRecordName.h"
 #include "browse/uReportDate.h"
 #include "browse/uTextHelpers.h"
 
@@ -107,4 +108,18 @@ TEST(TextHelpers, ExtensionNamesAndSizes) {
         {0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {5LL << 30, 5LL << 20}, {INT64_MAX, INT64_MAX / 1024 + 1}, {-5, 0}};
     for (const Case &c : sizes)
         EXPECT_EQ(SizeInKb(c.bytes), c.kb) << c.bytes;
+}
+
+// A record keeps its name in a block of its own: every unit comes back,
+// a NUL or a lone surrogate from a damaged report included.
+TEST(RecordName, KeepsEveryUnitOfTheName) {
+    const char16_t odd[] = {u'a', 0, 0xD800, u'b', 0xFFFF};
+    const QString texts[] = {QString(), QStringLiteral("a"), QStringLiteral("Фото 2019.jpg"),
+                             QString(reinterpret_cast<const QChar *>(odd), 5), QString(100000, QChar(u'я'))};
+    for (const QString &text : texts) {
+        const RecordName name(text);
+        EXPECT_EQ(name.View().size(), text.size());
+        EXPECT_EQ(name.toString(), text);
+        EXPECT_TRUE(name == text);
+    }
 }
