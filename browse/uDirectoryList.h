@@ -4,6 +4,7 @@
 #include "browse/uRecordName.h"
 #include "browse/uReportDate.h"
 #include "browse/uTextHelpers.h"
+#include "report/SqliteHandles.h"
 
 #include <QList>
 #include <QString>
@@ -91,12 +92,10 @@ bool HasSubFolder(sqlite3 *db, qint64 id);
 class SubFolderProbe {
 public:
     explicit SubFolderProbe(sqlite3 *db);
-    ~SubFolderProbe();
     bool Has(qint64 id);
 
 private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_statement = nullptr;
+    SqliteStatement m_statement; // empty when it did not compile: no subfolder
 };
 
 // Hands record to parentRecord's children and gives it its folder-tree node:

@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <cstdio>
 #include <sqlite3.h>
 
 TDirectoryList *RecordOfNode(const CheckTree &tree, CheckNode *node) {
@@ -23,31 +22,18 @@ CheckNode *AddNode(CheckTree &tree, CheckNode *parentNode, TDirectoryList *recor
     return node;
 }
 
-bool HasSubFolder(sqlite3 *db, qint64 id) {
-    if (!db)
-        return false;
-    char sql[160];
-    std::snprintf(sql, sizeof sql,
-                  "SELECT rowid FROM struct_drive_table WHERE ((id_parent = %lld ) and (is_folder = 1) )",
-                  static_cast<long long>(id));
-    SqliteStatement st = Prepare(db, sql);
-    return st && sqlite3_step(st.get()) == SQLITE_ROW;
-}
+bool HasSubFolder(sqlite3 *db, qint64 id) { return SubFolderProbe(db).Has(id); }
 
-SubFolderProbe::SubFolderProbe(sqlite3 *db) : m_db(db) {
-    if (db)
-        sqlite3_prepare_v2(db, "SELECT rowid FROM struct_drive_table WHERE ((id_parent = ? ) and (is_folder = 1) )",
-                           -1, &m_statement, nullptr);
-}
-
-SubFolderProbe::~SubFolderProbe() { sqlite3_finalize(m_statement); }
+SubFolderProbe::SubFolderProbe(sqlite3 *db)
+    : m_statement(db ? Prepare(db, "SELECT rowid FROM struct_drive_table WHERE ((id_parent = ? ) and (is_folder = 1) )")
+                     : SqliteStatement()) {}
 
 bool SubFolderProbe::Has(qint64 id) {
     if (!m_statement)
-        return HasSubFolder(m_db, id);
-    sqlite3_bind_int64(m_statement, 1, id);
-    const bool found = sqlite3_step(m_statement) == SQLITE_ROW;
-    sqlite3_reset(m_statement);
+        return false;
+    sqlite3_bind_int64(m_statement.get(), 1, id);
+    const bool found = sqlite3_step(m_statement.get()) == SQLITE_ROW;
+    sqlite3_reset(m_statement.get());
     return found;
 }
 
