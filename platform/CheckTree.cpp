@@ -15,19 +15,16 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-// 64 bytes: a large folder holds a node in each view for every child.
+// 48 bytes: a large folder holds a node in each view for every child. The
+// first child's prev is the last child, so the list needs no tail pointer;
+// only nodes with children carry counts, kept beside the nodes.
 struct CheckNode {
     CheckNode *parent = nullptr;
     CheckNode *first = nullptr;
-    CheckNode *last = nullptr;
     CheckNode *prev = nullptr;
     CheckNode *next = nullptr;
     void *record = nullptr;
-    int childCount = 0;
-    // Children by plain state, so that a parent's tri-state is known in O(1);
-    // the unticked ones are the rest.
-    int tickedCount = 0;
-    int partlyCount = 0;
+    quint32 counts = 0; // 1-based slot of its ChildCounts; 0 while it has none
     CheckState state = CheckState::Unticked;
     CheckType type = CheckType::TriState;
     bool hidden : 1 = false;
@@ -35,7 +32,7 @@ struct CheckNode {
     bool expanded : 1 = false;
     bool selected : 1 = false;
 };
-static_assert(sizeof(void *) != 8 || sizeof(CheckNode) == 64, "a node grew");
+static_assert(sizeof(void *) != 8 || sizeof(CheckNode) == 48, "a node grew");
 
 namespace {
 
@@ -53,20 +50,6 @@ Plain PlainOf(CheckState s)
     default:
         return Plain::Unticked;
     }
-}
-
-void Count(CheckNode *parent, CheckState s, int delta)
-{
-    switch (PlainOf(s)) {
-    case Plain::Ticked: parent->tickedCount += delta; break;
-    case Plain::Partly: parent->partlyCount += delta; break;
-    case Plain::Unticked: break;
-    }
-}
-
-int UntickedCount(const CheckNode *parent)
-{
-    return parent->childCount - parent->tickedCount - parent->partlyCount;
 }
 
 constexpr size_t kBlockNodes = 4096;
@@ -142,6 +125,55 @@ void CheckTree::NodePool::ReleaseIfEmpty()
 
 CheckTree::CheckTree() : m_root(new CheckNode) {}
 
+CheckTree::ChildCounts CheckTree::CountsOf(const CheckNode *node) const
+{
+    return node->counts ? m_counts[node->counts - 1] : ChildCounts{};
+}
+
+CheckTree::ChildCounts &CheckTree::CountsSlot(CheckNode *node)
+{
+    if (!node->counts) {
+        if (!m_freeCounts.empty()) {
+            node->counts = m_freeCounts.back();
+            m_freeCounts.pop_back();
+            m_counts[node->counts - 1] = {};
+        } else {
+            m_counts.emplace_back();
+            node->counts = static_cast<quint32>(m_counts.size());
+        }
+    }
+    return m_counts[node->counts - 1];
+}
+
+void CheckTree::Count(CheckNode *parent, CheckState state, int delta)
+{
+    ChildCounts &counts = CountsSlot(parent);
+    counts.all += delta;
+    switch (PlainOf(state)) {
+    case Plain::Ticked: counts.ticked += delta; break;
+    case Plain::Partly: counts.partly += delta; break;
+    case Plain::Unticked: break;
+    }
+}
+
+void CheckTree::DropCounts(CheckNode *node)
+{
+    if (node->counts) {
+        m_freeCounts.push_back(node->counts);
+        node->counts = 0;
+    }
+}
+
+void CheckTree::ReleaseIfEmpty()
+{
+    m_pool.ReleaseIfEmpty();
+    if (m_total != 0)
+        return;
+    DropCounts(m_root);
+    m_counts = {};
+    m_freeCounts = {};
+}
+
 CheckTree::~CheckTree()
 {
     if (CheckTreeListener *l = m_listener.exchange(nullptr))
@@ -175,14 +207,16 @@ CheckNode *CheckTree::AddChild(CheckNode *parent, void *record)
     CheckNode *node = m_pool.Make();
     node->record = record;
     node->parent = owner;
-    node->prev = owner->last;
-    if (owner->last)
-        owner->last->next = node;
-    else
+    if (CheckNode *first = owner->first) {
+        CheckNode *last = first->prev;
+        last->next = node;
+        node->prev = last;
+        first->prev = node;
+    } else {
         owner->first = node;
-    owner->last = node;
+        node->prev = node;
+    }
     owner->hasChildren = true;
-    ++owner->childCount;
     Count(owner, node->state, +1);
     ++m_total;
     NotifyStructure();
@@ -192,9 +226,15 @@ CheckNode *CheckTree::AddChild(CheckNode *parent, void *record)
 void CheckTree::Unlink(CheckNode *node)
 {
     CheckNode *owner = node->parent;
-    (node->prev ? node->prev->next : owner->first) = node->next;
-    (node->next ? node->next->prev : owner->last) = node->prev;
-    --owner->childCount;
+    CheckNode *first = owner->first;
+    if (node == first) {
+        owner->first = node->next;
+        if (node->next)
+            node->next->prev = node->prev; // the new first carries the last
+    } else {
+        node->prev->next = node->next;
+        (node->next ? node->next : first)->prev = node->prev;
+    }
     Count(owner, node->state, -1);
     node->parent = node->prev = node->next = nullptr;
 }
@@ -218,6 +258,7 @@ void CheckTree::FreeSubtree(CheckNode *node)
         if (cur->selected)
             --m_selected;
         --m_total;
+        DropCounts(cur);
         m_pool.Free(cur);
         cur = up;
     }
@@ -230,7 +271,7 @@ void CheckTree::DeleteNode(CheckNode *node)
     ++m_deletions;
     Unlink(node);
     FreeSubtree(node);
-    m_pool.ReleaseIfEmpty();
+    ReleaseIfEmpty();
     NotifyStructure();
 }
 
@@ -241,15 +282,15 @@ void CheckTree::DeleteChildren(CheckNode *node)
         return;
     ++m_deletions;
     CheckNode *child = owner->first;
-    owner->first = owner->last = nullptr;
-    owner->childCount = owner->tickedCount = owner->partlyCount = 0;
+    owner->first = nullptr;
+    DropCounts(owner);
     while (child) {
         CheckNode *next = child->next;
         child->next = nullptr;
         FreeSubtree(child);
         child = next;
     }
-    m_pool.ReleaseIfEmpty();
+    ReleaseIfEmpty();
     NotifyStructure();
 }
 
@@ -259,16 +300,23 @@ void CheckTree::Clear()
 }
 
 CheckNode *CheckTree::FirstChild(CheckNode *parent) const { return Owner(parent)->first; }
-CheckNode *CheckTree::LastChild(CheckNode *parent) const { return Owner(parent)->last; }
+CheckNode *CheckTree::LastChild(CheckNode *parent) const
+{
+    const CheckNode *first = Owner(parent)->first;
+    return first ? first->prev : nullptr;
+}
 CheckNode *CheckTree::NextSibling(CheckNode *node) const { return node ? node->next : nullptr; }
-CheckNode *CheckTree::PrevSibling(CheckNode *node) const { return node ? node->prev : nullptr; }
+CheckNode *CheckTree::PrevSibling(CheckNode *node) const
+{
+    return node && node != node->parent->first ? node->prev : nullptr;
+}
 
 CheckNode *CheckTree::Parent(CheckNode *node) const
 {
     return node && node->parent != m_root ? node->parent : nullptr;
 }
 
-int CheckTree::ChildCount(CheckNode *parent) const { return Owner(parent)->childCount; }
+int CheckTree::ChildCount(CheckNode *parent) const { return CountsOf(Owner(parent)).all; }
 
 int CheckTree::Level(CheckNode *node) const
 {
@@ -423,13 +471,13 @@ CheckState CheckTree::GetCheckState(CheckNode *node) const
 
 void CheckTree::ChildStateCounts(CheckNode *node, int *ticked, int *unticked, int *partly) const
 {
-    const CheckNode *owner = Owner(node);
+    const ChildCounts counts = CountsOf(Owner(node));
     if (ticked)
-        *ticked = owner->tickedCount;
+        *ticked = counts.ticked;
     if (unticked)
-        *unticked = UntickedCount(owner);
+        *unticked = counts.all - counts.ticked - counts.partly;
     if (partly)
-        *partly = owner->partlyCount;
+        *partly = counts.partly;
 }
 
 // Every state change goes through here so that the parent's counts stay right.
@@ -503,12 +551,13 @@ bool CheckTree::ChangeState(CheckNode *node, CheckState state, bool trackDown, b
 void CheckTree::TrackAncestors(CheckNode *node, quint64 epoch)
 {
     for (CheckNode *p = node->parent; p && p != m_root; p = p->parent) {
-        if (p->type != CheckType::TriState || p->childCount == 0)
+        const ChildCounts counts = CountsOf(p);
+        if (p->type != CheckType::TriState || counts.all == 0)
             return;
         CheckState want = CheckState::PartlyTicked;
-        if (p->tickedCount == p->childCount)
+        if (counts.ticked == counts.all)
             want = CheckState::Ticked;
-        else if (UntickedCount(p) == p->childCount)
+        else if (counts.ticked == 0 && counts.partly == 0)
             want = CheckState::Unticked;
         if (PlainOf(p->state) == PlainOf(want))
             return;
@@ -580,11 +629,10 @@ void CheckTree::Sort(CheckNode *parent, const Compare &compare, bool ascending, 
         if (kids.size() > 1) {
             MergeSort(kids, compare, ascending);
             for (size_t i = 0; i < kids.size(); ++i) {
-                kids[i]->prev = i ? kids[i - 1] : nullptr;
+                kids[i]->prev = kids[i ? i - 1 : kids.size() - 1];
                 kids[i]->next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
             }
             owner->first = kids.front();
-            owner->last = kids.back();
         }
         if (recursive)
             for (CheckNode *c : kids)

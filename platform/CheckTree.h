@@ -102,6 +102,20 @@ public:
     quint64 DeletionEpoch() const;
 
 private:
+    // A parent's children by plain state, so that its tri-state is known in
+    // O(1); the unticked ones are the rest. Files never have children, so
+    // these live beside the nodes and only parents hold a slot.
+    struct ChildCounts {
+        int all = 0;
+        int ticked = 0;
+        int partly = 0;
+    };
+    ChildCounts CountsOf(const CheckNode *node) const; // zeros for a node without children
+    ChildCounts &CountsSlot(CheckNode *node);           // made on first need
+    void Count(CheckNode *parent, CheckState state, int delta);
+    void DropCounts(CheckNode *node);
+    void ReleaseIfEmpty();
+
     void ApplyState(CheckNode *node, CheckState state);
     bool ChangeState(CheckNode *node, CheckState state, bool trackDown, bool trackUp);
     void TrackAncestors(CheckNode *node, quint64 epoch);
@@ -129,6 +143,8 @@ private:
     };
 
     NodePool m_pool;
+    std::vector<ChildCounts> m_counts;
+    std::vector<quint32> m_freeCounts;
     CheckNode *m_root;
     CheckNode *m_focused = nullptr;
     int m_total = 0;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <map>
 #include <thread>
 #include <vector>
@@ -305,6 +306,53 @@ TEST(CheckTree, ANodeMadeInTheRoomOfADeletedOneStartsFresh)
     CheckNode *again = tree.AddChild(nullptr, nullptr);
     EXPECT_EQ(tree.TotalCount(), 1);
     EXPECT_EQ(tree.GetCheckState(again), CheckState::Unticked);
+}
+
+// Children are walked both ways (the file list's Up and Down, Shift+End):
+// after any mix of adds, deletions of the first, last, middle or only child,
+// and sorts, both walks must give the same list as a plain reference.
+TEST(CheckTree, SiblingLinksHoldThroughAddsDeletesAndSorts)
+{
+    CheckTree tree;
+    CheckNode *parent = tree.AddChild(nullptr, nullptr);
+    std::vector<CheckNode *> expected;
+    std::map<CheckNode *, int> key;
+    unsigned seed = 7;
+    auto random = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto check = [&](int step) {
+        std::vector<CheckNode *> forward, backward;
+        for (CheckNode *c = tree.FirstChild(parent); c; c = tree.NextSibling(c))
+            forward.push_back(c);
+        for (CheckNode *c = tree.LastChild(parent); c; c = tree.PrevSibling(c))
+            backward.insert(backward.begin(), c);
+        ASSERT_EQ(forward, expected) << "step " << step;
+        ASSERT_EQ(backward, expected) << "step " << step;
+        ASSERT_EQ(tree.ChildCount(parent), static_cast<int>(expected.size())) << "step " << step;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned op = random(10);
+        if (op < 5 || expected.empty()) {
+            CheckNode *n = tree.AddChild(parent, nullptr);
+            key[n] = static_cast<int>(random(50));
+            expected.push_back(n);
+        } else if (op < 9) {
+            // Ends and the only child come up often with small lists.
+            const unsigned at = op == 5 ? 0 : op == 6 ? static_cast<unsigned>(expected.size() - 1)
+                                                      : random(static_cast<unsigned>(expected.size()));
+            tree.DeleteNode(expected[at]);
+            expected.erase(expected.begin() + at);
+        } else {
+            tree.Sort(parent, [&](CheckNode *a, CheckNode *b) { return key[a] - key[b]; }, true);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](CheckNode *a, CheckNode *b) { return key[a] < key[b]; });
+        }
+        check(step);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
 }
 
 // The folder loader sets 100,000 children one by one; each must cost O(depth).
