@@ -27,7 +27,7 @@ QString TMainForm::ItemFolderPath(qint64 id) const {
     CollectAncestorPath(m_session.Connection(), path, id);
     QStringList names;
     if (m_session.Root())
-        names << m_session.Root()->name;
+        names << m_session.Root()->Name().toString();
     SqliteStatement st = Prepare(m_session.Connection(), "SELECT F_NAME FROM struct_drive_table WHERE ID_FILE = ?;");
     // path[0] is the item itself.
     for (qsizetype i = path.size() - 1; st && i >= 1; --i) {

@@ -80,5 +80,5 @@ void TMainForm::StatisticsMarksChanged() { statisticsPanel->MarksChanged(); }
 
 void TMainForm::StatisticsFolderFocused(const TDirectoryList *folder) {
     if (folder)
-        statisticsPanel->FolderFocused(folder->id, folder->name);
+        statisticsPanel->FolderFocused(folder->id, folder->Name().toString());
 }

@@ -335,7 +335,7 @@ void SearchController::FullSearch() {
     const TMainFormUi &ui = *m_parts.ui;
     const TDirectoryList *focused = RecordOfNode(*m_parts.folders, m_parts.folders->Focused());
     if (focused) {
-        form->lbl_FolderName->setText(focused->name);
+        form->lbl_FolderName->setText(focused->Name().toString());
         form->ScopeFolderId = focused->id;
     } else {
         form->ScopeFolderId = -1;

@@ -1,13 +1,13 @@
 #pragma once
 // The node record behind every node of both views, and the owned tree of
 // loaded records (the directory list) whose root stands for the report.
-#include "browse/uRecordName.h"
 #include "browse/uReportDate.h"
 #include "browse/uTextHelpers.h"
 #include "report/SqliteHandles.h"
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <memory>
 #include <vector>
@@ -28,14 +28,20 @@ using TDirectoryChildren = std::vector<std::unique_ptr<TDirectoryList>>;
 
 class TDirectoryList {
 public:
-    // Resolves hasComment at once with a comment probe on db; without a
-    // connection the record has no comment.
-    TDirectoryList(sqlite3 *db, const QString &name, qint64 id, qint64 id_parent, qint64 size,
-                   bool isFolder, bool isDeleted, qint32 f_attr, double f_create, double f_update,
-                   double f_access);
+    // A record with its name's units right behind it, in one block: a large
+    // folder holds a million records. Resolves hasComment at once with a
+    // comment probe on db; without a connection the record has no comment.
+    static std::unique_ptr<TDirectoryList> Make(sqlite3 *db, QStringView name, qint64 id, qint64 id_parent,
+                                                qint64 size, bool isFolder, bool isDeleted, qint32 f_attr,
+                                                double f_create, double f_update, double f_access);
     ~TDirectoryList();
     TDirectoryList(const TDirectoryList &) = delete;
     TDirectoryList &operator=(const TDirectoryList &) = delete;
+    // The block came from Make.
+    static void operator delete(void *memory);
+
+    // Valid while the record lives; Name().toString() for a copy.
+    QStringView Name() const;
 
     // The loaded children; an empty list is created when there is none.
     TDirectoryChildren &Children();
@@ -57,8 +63,7 @@ public:
     // Records alive in the process (for leak checks and memory figures).
     static int LiveCount();
 
-    // Laid out widest first: a large folder holds a million of these.
-    RecordName name;
+    // Laid out widest first, 80 bytes before the name.
     qint64 id;
     qint64 id_parent;
     qint64 size;
@@ -70,12 +75,18 @@ public:
     CheckNode *folderNode;
     qint32 im_ind;
     qint32 f_attr;
-    qint16 hasComment;
+    qint8 hasComment;
     bool isFolder;
     bool isDeleted;
 
 private:
+    TDirectoryList(sqlite3 *db, quint32 nameLength, qint64 id, qint64 id_parent, qint64 size, bool isFolder,
+                   bool isDeleted, qint32 f_attr, double f_create, double f_update, double f_access);
+    char16_t *NameUnits() { return reinterpret_cast<char16_t *>(this + 1); }
+    const char16_t *NameUnits() const { return reinterpret_cast<const char16_t *>(this + 1); }
+
     bool m_released = false; // the list was dropped and not asked for since
+    quint32 m_nameLength;
 };
 
 // The record a node refers to; null for no node.

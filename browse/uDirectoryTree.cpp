@@ -68,7 +68,7 @@ std::unique_ptr<TDirectoryList> RecordFromRow(sqlite3 *db, sqlite3_stmt *row) {
     const double created = ColumnReportDate(row, 7);
     const double updated = ColumnReportDate(row, 8);
     const double accessed = ColumnReportDate(row, 9);
-    auto record = std::make_unique<TDirectoryList>(db, name, id, parent, size, isFolder, isDeleted,
+    auto record = TDirectoryList::Make(db, name, id, parent, size, isFolder, isDeleted,
                                                    attr, created, updated, accessed);
     if (isFolder && sqlite3_column_count(row) > 10)
         record->size = sqlite3_column_int64(row, 10);
@@ -82,7 +82,7 @@ std::unique_ptr<TDirectoryList> MakeReportRoot(sqlite3 *db, const QString &repor
         separators.append(QDir::separator());
     const QString name = SplitText(reportPath, separators).constLast();
     const double now = ToDayNumber(QDateTime::currentDateTime());
-    return std::make_unique<TDirectoryList>(db, name, kReportRootId, 0, 0, true, false, 0, now, now, now);
+    return TDirectoryList::Make(db, name, kReportRootId, 0, 0, true, false, 0, now, now, now);
 }
 
 CheckNode *AddReportRootNode(sqlite3 *db, CheckTree &folderTree, TDirectoryList &root) {

@@ -18,12 +18,12 @@ QString FileListText(const TDirectoryList *record, int column) {
         return QString();
     try {
         switch (column) {
-        case 0: return record->name;
+        case 0: return record->Name().toString();
         case 1: return SizeText(record->size);
         case 2: return DateTimeText(record->f_create);
         case 3: return DateTimeText(record->f_update);
         case 4: return DateTimeText(record->f_access);
-        case 5: return record->isFolder ? QStringLiteral("folder") : TypeNameOf(ExtensionOf(record->name));
+        case 5: return record->isFolder ? QStringLiteral("folder") : TypeNameOf(ExtensionOf(record->Name().toString()));
         default: return QString();
         }
     } catch (const std::exception &) {
@@ -32,7 +32,7 @@ QString FileListText(const TDirectoryList *record, int column) {
 }
 
 QString FolderTreeText(const TDirectoryList *record) {
-    return record ? record->name : QStringLiteral("Error");
+    return record ? record->Name().toString() : QStringLiteral("Error");
 }
 
 int NodeImageIndex(TDirectoryList *record, int column, ImageList &itemImages) {
@@ -55,7 +55,7 @@ int CompareRecords(const TDirectoryList *a, const TDirectoryList *b, int column)
     if (!a || !b)
         return 0;
     switch (column) {
-    case 0: return CompareNames(a->name.View(), b->name.View());
+    case 0: return CompareNames(a->Name(), b->Name());
     case 1: return Sign(a->size, b->size);
     case 2: return CompareNames(DayNumberSortText(a->f_create), DayNumberSortText(b->f_create));
     case 3: return CompareNames(DayNumberSortText(a->f_update), DayNumberSortText(b->f_update));
@@ -63,7 +63,8 @@ int CompareRecords(const TDirectoryList *a, const TDirectoryList *b, int column)
     case 5:
         if (a->isFolder || b->isFolder)
             return a->isFolder == b->isFolder ? 0 : (a->isFolder ? 1 : -1);
-        return CompareNames(TypeNameOf(ExtensionOf(a->name)), TypeNameOf(ExtensionOf(b->name)));
+        return CompareNames(TypeNameOf(ExtensionOf(a->Name().toString())),
+                            TypeNameOf(ExtensionOf(b->Name().toString())));
     default: return 0;
     }
 }

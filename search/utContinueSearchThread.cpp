@@ -26,7 +26,7 @@ bool TSearchPage::Owns(const TDirectoryList *record) const {
 
 std::unique_ptr<TDirectoryList> MakeSelectAllRecord(sqlite3 *db) {
     const double now = ToDayNumber(QDateTime::currentDateTime());
-    return std::make_unique<TDirectoryList>(db, SearchLang::SelectAll, kSelectAllId, kSelectAllId, 0, false, false,
+    return TDirectoryList::Make(db, SearchLang::SelectAll, kSelectAllId, kSelectAllId, 0, false, false,
                                             0, now, now, now);
 }
 
@@ -34,7 +34,7 @@ std::unique_ptr<TDirectoryList> SearchRecordFromRow(sqlite3 *db, sqlite3_stmt *r
     if (!row || sqlite3_column_count(row) < 12)
         return nullptr;
     const bool isFolder = sqlite3_column_int(row, 2) == 1;
-    auto record = std::make_unique<TDirectoryList>(
+    auto record = TDirectoryList::Make(
         db, ColumnText(row, 4), sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1),
         sqlite3_column_int64(row, 5), isFolder, sqlite3_column_int(row, 3) == 1, sqlite3_column_int(row, 6),
         ColumnReportDate(row, 7), ColumnReportDate(row, 8),

@@ -42,7 +42,7 @@ protected:
     CheckNode *FolderNode(const QString &name) {
         CheckTree &tree = m_window->FolderTree();
         for (CheckNode *n = tree.GetNext(nullptr); n; n = tree.GetNext(n))
-            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->name == name)
+            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->Name().toString() == name)
                 return n;
         return nullptr;
     }
@@ -68,9 +68,9 @@ TEST_F(Browse, RootLevelIsLoadedWithFoldersFirstAndHiddenFiles) {
     CheckNode *first = tree.FirstChild(root);
     CheckNode *second = tree.NextSibling(first);
     CheckNode *third = tree.NextSibling(second);
-    EXPECT_EQ(RecordOfNode(tree, first)->name, QStringLiteral("docs"));
-    EXPECT_EQ(RecordOfNode(tree, second)->name, QStringLiteral("Media"));
-    EXPECT_EQ(RecordOfNode(tree, third)->name, QStringLiteral("gone.txt"));
+    EXPECT_EQ(RecordOfNode(tree, first)->Name().toString(), QStringLiteral("docs"));
+    EXPECT_EQ(RecordOfNode(tree, second)->Name().toString(), QStringLiteral("Media"));
+    EXPECT_EQ(RecordOfNode(tree, third)->Name().toString(), QStringLiteral("gone.txt"));
     EXPECT_FALSE(tree.IsHidden(first));
     EXPECT_TRUE(tree.IsHidden(third));
     EXPECT_TRUE(tree.HasChildren(first)) << "docs has a subfolder";
@@ -179,7 +179,7 @@ TEST_F(Browse, FocusInTheFileListShowsTheItemAndItsDeletedMark) {
     CheckTree &files = m_window->FilesTree();
     CheckNode *gone = nullptr;
     for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
-        if (RecordOfNode(files, n)->name == QStringLiteral("gone.txt"))
+        if (RecordOfNode(files, n)->Name().toString() == QStringLiteral("gone.txt"))
             gone = n;
     ASSERT_NE(gone, nullptr);
     files.SetFocused(gone);

@@ -49,7 +49,7 @@ protected:
 
     CheckNode *Find(CheckTree &tree, const QString &name) {
         for (CheckNode *n = tree.GetNext(nullptr); n; n = tree.GetNext(n))
-            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->name == name)
+            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->Name().toString() == name)
                 return n;
         return nullptr;
     }
@@ -163,12 +163,12 @@ TEST_F(Checking, SelectAllRowMarksEveryResultOfThePage) {
 
     // The page: the select-all row with three results below it.
     sqlite3 *db = w->MainConnection();
-    auto selectAll = std::make_unique<TDirectoryList>(db, QStringLiteral("Выделить все"), kSelectAllId, kSelectAllId,
+    auto selectAll = TDirectoryList::Make(db, QStringLiteral("Выделить все"), kSelectAllId, kSelectAllId,
                                                       0, false, false, 0, 0, 0, 0);
     std::vector<std::unique_ptr<TDirectoryList>> results;
-    results.push_back(std::make_unique<TDirectoryList>(db, QStringLiteral("a.txt"), 11, 1, 10, false, false, 0, 0, 0, 0));
-    results.push_back(std::make_unique<TDirectoryList>(db, QStringLiteral("c.txt"), 131, 13, 10, false, false, 0, 0, 0, 0));
-    results.push_back(std::make_unique<TDirectoryList>(db, QStringLiteral("G"), 2, -1, 0, true, false, 0, 0, 0, 0));
+    results.push_back(TDirectoryList::Make(db, QStringLiteral("a.txt"), 11, 1, 10, false, false, 0, 0, 0, 0));
+    results.push_back(TDirectoryList::Make(db, QStringLiteral("c.txt"), 131, 13, 10, false, false, 0, 0, 0, 0));
+    results.push_back(TDirectoryList::Make(db, QStringLiteral("G"), 2, -1, 0, true, false, 0, 0, 0, 0));
     files.Clear();
     w->SetSearchModeFlag(true);
     CheckNode *page = AddNode(files, nullptr, selectAll.get());

@@ -51,7 +51,7 @@ protected:
     CheckNode *Node(const QString &name) {
         CheckTree &tree = w->FolderTree();
         for (CheckNode *n = tree.GetNext(nullptr); n; n = tree.GetNext(n))
-            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->name == name)
+            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->Name().toString() == name)
                 return n;
         return nullptr;
     }
@@ -62,7 +62,7 @@ protected:
     }
     QString Focused() {
         const TDirectoryList *r = RecordOfNode(w->FolderTree(), w->FolderTree().Focused());
-        return r ? r->name : QString();
+        return r ? r->Name().toString() : QString();
     }
     QStringList History() {
         QStringList names;
@@ -80,7 +80,7 @@ protected:
         CheckTree &files = w->FilesTree();
         QStringList names;
         for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
-            names << RecordOfNode(files, n)->name;
+            names << RecordOfNode(files, n)->Name().toString();
         return names;
     }
     bool PrevOn() { return w->tb_Prev->isEnabled(); }
@@ -143,7 +143,7 @@ TEST_F(Navigation, UpAndDoubleClickAreVisits) {
     // Up leaves the folder it came from as the list's current, selected row.
     auto currentRow = [&] {
         const TDirectoryList *r = RecordOfNode(files, files.Focused());
-        return r && files.IsSelected(files.Focused()) ? r->name.toString() : QString();
+        return r && files.IsSelected(files.Focused()) ? r->Name().toString() : QString();
     };
     w->tb_Up->click();
     EXPECT_EQ(Focused(), QStringLiteral("K"));
@@ -258,7 +258,7 @@ TEST_F(Navigation, FolderSizeAndStatisticsTab) {
     CheckTree &files = w->FilesTree();
     CheckNode *lText = nullptr;
     for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
-        if (RecordOfNode(files, n)->name == QStringLiteral("l.txt"))
+        if (RecordOfNode(files, n)->Name().toString() == QStringLiteral("l.txt"))
             lText = n;
     ASSERT_NE(lText, nullptr);
     QTest::mouseClick(w->tv_FilesTree->viewport(), Qt::LeftButton, {},

@@ -65,7 +65,7 @@ protected:
         QStringList names;
         CheckTree &files = m_window->FilesTree();
         for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
-            names << RecordOfNode(files, n)->name;
+            names << RecordOfNode(files, n)->Name().toString();
         names.sort();
         return names;
     }
@@ -80,7 +80,7 @@ protected:
         return QPoint(box.right() + 24, box.center().y());
     }
     QString Path(std::initializer_list<const char *> folders) {
-        QStringList names{m_window->ReportRoot()->name};
+        QStringList names{m_window->ReportRoot()->Name().toString()};
         for (const char *f : folders)
             names << QString::fromUtf8(f);
         return names.join(QDir::separator());

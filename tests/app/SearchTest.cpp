@@ -117,7 +117,7 @@ TEST_F(Search, FastSearchShowsPagesOfResultsUnderTheSelectAllRow) {
     ASSERT_NE(SelectAllNode(), nullptr);
     const TDirectoryList *selectAll = RecordOfNode(m_window->FilesTree(), SelectAllNode());
     EXPECT_EQ(selectAll->id, 4294963199LL);
-    EXPECT_EQ(selectAll->name, QStringLiteral("Выделить все"));
+    EXPECT_EQ(selectAll->Name().toString(), QStringLiteral("Выделить все"));
     EXPECT_EQ(m_window->FilesTree().ChildCount(nullptr), 1);
     EXPECT_TRUE(m_window->FilesTree().IsExpanded(SelectAllNode()));
     m_window->FilesTree().SetExpanded(SelectAllNode(), false);
@@ -130,7 +130,7 @@ TEST_F(Search, FastSearchShowsPagesOfResultsUnderTheSelectAllRow) {
 
     m_window->btn_MoreResults->click();
     EXPECT_EQ(Shown(), QStringLiteral("1001 - 2000"));
-    EXPECT_EQ(RecordOfNode(m_window->FilesTree(), m_window->FilesTree().FirstChild(SelectAllNode()))->name,
+    EXPECT_EQ(RecordOfNode(m_window->FilesTree(), m_window->FilesTree().FirstChild(SelectAllNode()))->Name().toString(),
               QStringLiteral("f1000.txt"));
     m_window->mi_MoreResults->trigger();
     EXPECT_EQ(Shown(), QStringLiteral("2001 - 2500"));
@@ -206,7 +206,7 @@ TEST_F(Search, ScopeFollowsTheFocusedFolder) {
     CheckTree &tree = m_window->FolderTree();
     CheckNode *many = nullptr;
     for (CheckNode *n = tree.FirstChild(tree.FirstChild(nullptr)); n; n = tree.NextSibling(n))
-        if (RecordOfNode(tree, n)->name == QStringLiteral("many"))
+        if (RecordOfNode(tree, n)->Name().toString() == QStringLiteral("many"))
             many = n;
     ASSERT_NE(many, nullptr);
     tree.SetFocused(many);
@@ -279,7 +279,8 @@ TEST_F(Search, TheNameIndexIsBuiltInTheBackgroundAndAnswersLikeTheScan) {
         if (c.first) {
             ASSERT_GT(Results(), 0);
             CheckTree &files = m_window->FilesTree();
-            EXPECT_EQ(RecordOfNode(files, files.FirstChild(SelectAllNode()))->name, QString::fromUtf8(c.first));
+            EXPECT_EQ(RecordOfNode(files, files.FirstChild(SelectAllNode()))->Name().toString(),
+                      QString::fromUtf8(c.first));
         } else {
             EXPECT_EQ(Results(), 0);
         }

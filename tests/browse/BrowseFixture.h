@@ -62,13 +62,14 @@ protected:
     QStringList ChildNames(CheckNode *parent) {
         QStringList names;
         for (CheckNode *n = folderTree.FirstChild(parent); n; n = folderTree.NextSibling(n))
-            names << (folderTree.IsHidden(n) ? QStringLiteral("~") : QString()) + RecordOfNode(folderTree, n)->name;
+            names << (folderTree.IsHidden(n) ? QStringLiteral("~") : QString()) +
+                         RecordOfNode(folderTree, n)->Name().toString();
         return names;
     }
 
     CheckNode *ChildNamed(CheckNode *parent, const QString &name) {
         for (CheckNode *n = folderTree.FirstChild(parent); n; n = folderTree.NextSibling(n))
-            if (RecordOfNode(folderTree, n)->name == name)
+            if (RecordOfNode(folderTree, n)->Name().toString() == name)
                 return n;
         return nullptr;
     }

@@ -12,7 +12,7 @@
 namespace {
 
 std::unique_ptr<TDirectoryList> File(const QString &name, qint64 size = 0, bool folder = false, double day = 0) {
-    return std::make_unique<TDirectoryList>(nullptr, name, 1, 0, size, folder, false, 0, day, day, day);
+    return TDirectoryList::Make(nullptr, name, 1, 0, size, folder, false, 0, day, day, day);
 }
 
 // A file list over owned records, in the order given.
@@ -26,7 +26,7 @@ struct FileList {
     QStringList Names() const {
         QStringList out;
         for (CheckNode *n = tree.FirstChild(nullptr); n; n = tree.NextSibling(n))
-            out << RecordOfNode(tree, n)->name;
+            out << RecordOfNode(tree, n)->Name().toString();
         return out;
     }
 };
@@ -145,7 +145,7 @@ TEST(IconCache, RecordsCacheTheirImageIndex) {
     ImageList images;
     BuildIconCache(images);
     auto folder = File("dir", 0, true);
-    auto root = std::make_unique<TDirectoryList>(nullptr, "r", kReportRootId, 0, 0, true, false, 0, 0, 0, 0);
+    auto root = TDirectoryList::Make(nullptr, u"r", kReportRootId, 0, 0, true, false, 0, 0, 0, 0);
     auto file = File("x.veskrepunknown");
     EXPECT_EQ(NodeImageIndex(folder.get(), 0, images), kFolderImage);
     EXPECT_EQ(NodeImageIndex(root.get(), 0, images), kDriveImage);
@@ -169,10 +169,10 @@ TEST(ItemDecoration, CrossAndCommentMarkArePaintedWhereExpected) {
     auto paint = [&](bool deleted, bool comment) {
         QImage image(200, 18, QImage::Format_ARGB32);
         image.fill(Qt::white);
-        TDirectoryList r(nullptr, "x", 1, 0, 0, false, deleted, 0, 0, 0, 0);
-        r.SetHasComment(comment);
+        const auto r = TDirectoryList::Make(nullptr, u"x", 1, 0, 0, false, deleted, 0, 0, 0, 0);
+        r->SetHasComment(comment);
         QPainter painter(&image);
-        PaintItemDecoration(painter, row, &r, {0, 0, true, true});
+        PaintItemDecoration(painter, row, r.get(), {0, 0, true, true});
         return image;
     };
     const QImage plain = paint(false, false);

@@ -24,7 +24,7 @@ TEST_F(BrowseTest, FillerReportsTheRemainingCountEvery500Children) {
     EXPECT_EQ(fileList.ChildCount(nullptr), 1200);
     // The file list shows the very records of the folder, in load order.
     EXPECT_EQ(RecordOfNode(fileList, fileList.FirstChild(nullptr)), folder.Children()[0].get());
-    EXPECT_EQ(RecordOfNode(fileList, fileList.LastChild(nullptr))->name, "f1199.txt");
+    EXPECT_EQ(RecordOfNode(fileList, fileList.LastChild(nullptr))->Name().toString(), QStringLiteral("f1199.txt"));
     EXPECT_EQ(AddingFilesText(700), QStringLiteral("Добавление файлов. Пожалуйста подождите.\rОсталось: 700"));
 }
 
@@ -41,7 +41,7 @@ TEST_F(BrowseTest, FillerGivesTheFolderStateToUnmarkedChildren) {
     auto states = [&](CheckTree &list) {
         QStringList out;
         for (CheckNode *n = list.FirstChild(nullptr); n; n = list.NextSibling(n))
-            out << RecordOfNode(list, n)->name + "=" + QString::number(int(list.GetCheckState(n)));
+            out << RecordOfNode(list, n)->Name().toString() + "=" + QString::number(int(list.GetCheckState(n)));
         return out;
     };
 

@@ -56,7 +56,7 @@ TEST_F(BrowseTest, RecordFieldsComeFromTheRowAndFoldersTakeTheirChildrenSize) {
     TDirectoryList &folder = *root->Children()[0];
     EXPECT_EQ(folder.id, bigId);
     EXPECT_EQ(folder.id_parent, -1);
-    EXPECT_EQ(folder.name, QStringLiteral("Папка"));
+    EXPECT_EQ(folder.Name().toString(), QStringLiteral("Папка"));
     EXPECT_EQ(folder.size, 123456789012LL);
     EXPECT_TRUE(folder.isFolder);
     EXPECT_TRUE(folder.isDeleted);
@@ -160,7 +160,7 @@ TEST_F(BrowseTest, RootIsNamedAfterTheReportFileAndHoldsItsStoredMark) {
     };
     for (const Case &c : cases) {
         auto r = MakeReportRoot(db.get(), QString::fromUtf8(c.path));
-        EXPECT_EQ(r->name, QString::fromUtf8(c.name)) << c.path;
+        EXPECT_EQ(r->Name().toString(), QString::fromUtf8(c.name)) << c.path;
         EXPECT_EQ(r->id, kReportRootId);
         EXPECT_EQ(r->id_parent, 0);
         EXPECT_TRUE(r->isFolder);
@@ -171,7 +171,9 @@ TEST_F(BrowseTest, RootIsNamedAfterTheReportFileAndHoldsItsStoredMark) {
     EXPECT_EQ(root->folderNode, rootNode);
     EXPECT_NEAR(root->f_create, ToDayNumber(QDateTime::currentDateTime()), 1.0 / 24);
 
-    TDirectoryList selectAll(nullptr, QStringLiteral("Выделить все"), kSelectAllId, 0, 0, false, false, 0, 0, 0, 0);
+    const auto selectAllRecord =
+        TDirectoryList::Make(nullptr, u"Выделить все", kSelectAllId, 0, 0, false, false, 0, 0, 0, 0);
+    TDirectoryList &selectAll = *selectAllRecord;
     EXPECT_EQ(kSelectAllId, 0xFFFFEFFFLL);
     EXPECT_EQ(selectAll.im_ind, 0);
     EXPECT_FALSE(selectAll.HasComment()); // no connection: no comment
@@ -225,8 +227,9 @@ TEST_F(BrowseTest, RefreshMarksAlongPathRewritesLoadedNodesOnly) {
 }
 
 TEST_F(BrowseTest, PropertyTextByComponentName) {
-    TDirectoryList r(nullptr, QStringLiteral("n.txt"), 42, 7, 1025, false, true, 33,
-                     ParseReportDate("2013-10-21 00:00:00"), 0, 0);
+    const auto rRecord = TDirectoryList::Make(nullptr, u"n.txt", 42, 7, 1025, false, true, 33,
+                                              ParseReportDate("2013-10-21 00:00:00"), 0, 0);
+    TDirectoryList &r = *rRecord;
     EXPECT_EQ(r.PropertyText("lbl_sizeLabel", "lbl_", "Label"), "2");
     EXPECT_EQ(r.PropertyText("lbl_nameLabel", "lbl_", "Label"), "n.txt");
     EXPECT_EQ(r.PropertyText("lbl_idLabel", "lbl_", "Label"), "42");

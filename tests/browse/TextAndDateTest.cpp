@@ -1,4 +1,4 @@
-#include "browse/uRecordName.h"
+#include "browse/uDirectoryList.h"
 #include "browse/uReportDate.h"
 #include "browse/uTextHelpers.h"
 
@@ -110,16 +110,19 @@ TEST(TextHelpers, ExtensionNamesAndSizes) {
         EXPECT_EQ(SizeInKb(c.bytes), c.kb) << c.bytes;
 }
 
-// A record keeps its name in a block of its own: every unit comes back,
+// A record keeps its name's units right behind it: every unit comes back,
 // a NUL or a lone surrogate from a damaged report included.
 TEST(RecordName, KeepsEveryUnitOfTheName) {
     const char16_t odd[] = {u'a', 0, 0xD800, u'b', 0xFFFF};
     const QString texts[] = {QString(), QStringLiteral("a"), QStringLiteral("Фото 2019.jpg"),
                              QString(reinterpret_cast<const QChar *>(odd), 5), QString(100000, QChar(u'я'))};
     for (const QString &text : texts) {
-        const RecordName name(text);
-        EXPECT_EQ(name.View().size(), text.size());
-        EXPECT_EQ(name.toString(), text);
-        EXPECT_TRUE(name == text);
+        const auto record = TDirectoryList::Make(nullptr, text, 7, 1, 10, false, true, 32, 1.5, 2.5, 3.5);
+        EXPECT_EQ(record->Name().size(), text.size());
+        EXPECT_EQ(record->Name().toString(), text);
+        // The fields in front of the name are untouched by it.
+        EXPECT_EQ(record->id, 7);
+        EXPECT_TRUE(record->isDeleted && !record->isFolder);
+        EXPECT_EQ(record->f_access, 3.5);
     }
 }

@@ -28,10 +28,12 @@ TEST(TypeNames, FallbacksFollowTheLanguage) {
 }
 
 TEST(SelectAllRow, ShowsItsNameOnly) {
-    const TDirectoryList selectAll(nullptr, QStringLiteral("Выделить все"), kSelectAllId, kSelectAllId, 0, false,
-                                   false, 0, 45000.5, 45000.5, 45000.5);
-    const TDirectoryList file(nullptr, QStringLiteral("a.txt"), 7, -1, 0, false, false, 0, 45000.5, 45000.5,
-                              45000.5);
+    const auto selectAllRecord = TDirectoryList::Make(nullptr, u"Выделить все", kSelectAllId, kSelectAllId, 0,
+                                                      false, false, 0, 45000.5, 45000.5, 45000.5);
+    const TDirectoryList &selectAll = *selectAllRecord;
+    const auto fileRecord =
+        TDirectoryList::Make(nullptr, u"a.txt", 7, -1, 0, false, false, 0, 45000.5, 45000.5, 45000.5);
+    const TDirectoryList &file = *fileRecord;
     EXPECT_EQ(FileListText(&selectAll, 0), QStringLiteral("Выделить все"));
     for (int column = 1; column <= 5; ++column) {
         EXPECT_TRUE(FileListText(&selectAll, column).isEmpty()) << column;

@@ -113,7 +113,7 @@ TEST_F(PageLoader, WithoutAStatementNothingIsReadOrPosted) {
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(fileList.TotalCount(), 1) << "the select-all row alone";
     EXPECT_EQ(page.selectAll->id, 4294963199LL);
-    EXPECT_EQ(page.selectAll->name, QStringLiteral("Выделить все"));
+    EXPECT_EQ(page.selectAll->Name().toString(), QStringLiteral("Выделить все"));
 }
 
 TEST_F(PageLoader, ResultsShowTheirEffectiveMarks) {
