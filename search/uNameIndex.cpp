@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kSampleRows = 64;
 constexpr int kRowsBetweenChecks = 1024;
+// How long a build waits for another build of its index between looks at cancel.
+constexpr int kLockWaitMs = 200;
 constexpr int kReportBusyMs = 10000;
 // Side files of other reports kept besides the newest: one of a large report
 // takes hundreds of megabytes.
@@ -333,6 +336,16 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
     const QFileInfo target(indexPath);
     if (!QDir().mkpath(target.absolutePath()))
         return Failed(error, QStringLiteral("Cannot create ") + target.absolutePath());
+    // One build of an index at a time: a second window on the same report
+    // waits for the first one's build instead of clearing its work away.
+    QLockFile building(indexPath + QStringLiteral(".lock"));
+    building.setStaleLockTime(0); // a long build is not a dead one
+    while (!building.tryLock(kLockWaitMs)) {
+        if (cancel.load())
+            return TNameIndexBuild::Cancelled;
+        if (building.error() != QLockFile::LockFailedError)
+            return Failed(error, QStringLiteral("Cannot lock ") + building.fileName());
+    }
     RemoveLeftovers(indexPath);
 
     int rc = SQLITE_OK;
@@ -341,6 +354,12 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
         return Failed(error, QStringLiteral("Cannot open ") + reportPath, report.get());
     // A viewer saving into the report holds it for a moment only.
     sqlite3_busy_timeout(report.get(), kReportBusyMs);
+    // The build waited for may have left just what is wanted.
+    if (TNameIndex::Open(report.get(), indexPath)) {
+        if (progress)
+            progress(1, 1);
+        return TNameIndexBuild::Built;
+    }
     QByteArray fingerprint;
     qint64 first = 0, last = 0;
     {

@@ -18,9 +18,11 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -202,6 +204,39 @@ TEST_F(NameIndexTest, OnlyACompleteBuildLeavesAnIndex) {
     cancel = false;
     EXPECT_EQ(Build(), TNameIndexBuild::Built);
     EXPECT_EQ(FolderFiles(), QStringList{QFileInfo(indexPath).fileName()});
+    EXPECT_TRUE(TNameIndex::Open(db.get(), indexPath));
+}
+
+// Two windows on one report build its index at once: the second waits for
+// the first and takes its index, and neither clears the other's work away.
+TEST_F(NameIndexTest, TwoBuildsOfOneIndexWaitForEachOther) {
+    using namespace std::chrono_literals;
+    std::atomic_bool firstWriting{false}, firstMayGoOn{false};
+    std::atomic<int> secondSlices{0};
+    TNameIndexBuild first = TNameIndexBuild::Failed, second = TNameIndexBuild::Failed;
+    std::thread a([&] {
+        first = BuildNameIndex(report, indexPath, cancel, [&](qint64, qint64) {
+            firstWriting = true;
+            while (!firstMayGoOn)
+                std::this_thread::sleep_for(1ms);
+        }, nullptr, 700);
+    });
+    while (!firstWriting)
+        std::this_thread::sleep_for(1ms);
+    std::thread b([&] {
+        second = BuildNameIndex(report, indexPath, cancel, [&](qint64 done, qint64 total) {
+            secondSlices += done < total ? 1 : 0;
+        }, nullptr, 700);
+    });
+    std::this_thread::sleep_for(300ms); // the second build is under way meanwhile
+    firstMayGoOn = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(first, TNameIndexBuild::Built);
+    EXPECT_EQ(second, TNameIndexBuild::Built);
+    EXPECT_EQ(secondSlices, 0); // it took the first one's index
+    EXPECT_EQ(FolderFiles(), QStringList{QFileInfo(indexPath).fileName()});
+    SqliteConnection db = OpenReadOnlyConnection(report);
     EXPECT_TRUE(TNameIndex::Open(db.get(), indexPath));
 }
 
