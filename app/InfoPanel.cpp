@@ -10,6 +10,7 @@
 
 #include <QDesktopServices>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -72,14 +73,28 @@ void InfoPanel::CommentBoxLeft() {
     if (ShowsCommentPlaceholder(box))
         return;
     const QString text = box->toPlainText();
-    TDirectoryList *item = m_parts.currentItem();
-    if (item && m_parts.connection()) {
-        if (m_parts.storeComment(text, item->id))
-            item->SetHasComment(!text.isEmpty());
-        m_parts.repaintTrees();
-    }
+    StoreBoxText(text);
     if (TrimBlanks(text).isEmpty())
         ShowCommentPlaceholder(box);
+}
+
+void InfoPanel::StoreTypedComment() {
+    QPlainTextEdit *box = m_parts.ui->mem_Comments;
+    if (box->isReadOnly() || ShowsCommentPlaceholder(box) || !box->document()->isModified())
+        return;
+    StoreBoxText(box->toPlainText());
+}
+
+void InfoPanel::StoreBoxText(const QString &text) {
+    TDirectoryList *item = m_parts.currentItem();
+    if (item && m_parts.connection()) {
+        if (m_parts.storeComment(text, item->id)) {
+            item->SetHasComment(!text.isEmpty());
+            // Stored: only what is typed from here on is new.
+            m_parts.ui->mem_Comments->document()->setModified(false);
+        }
+        m_parts.repaintTrees();
+    }
 }
 
 void InfoPanel::TabChanged(int index) { m_lastTab = index; }

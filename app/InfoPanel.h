@@ -34,10 +34,16 @@ public:
 
     void CommentBoxEntered();
     void CommentBoxLeft();
+    // Save, export and closing come while the box may still have the focus:
+    // text typed since it was filled or stored is stored now, as leaving
+    // the box would store it.
+    void StoreTypedComment();
     void TabChanged(int index);
     void DeveloperLinkClicked(QObject *sender);
 
 private:
+    void StoreBoxText(const QString &text);
+
     Parts m_parts;
     int m_lastTab = 0;
 };

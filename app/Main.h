@@ -270,6 +270,8 @@ private:
     void UpdateCommentBox();
     // Its list went away: the panel tells of nothing.
     void ForgetCurrentItem();
+    // What is typed in the comment box reaches the report before a save.
+    void StoreTypedComment();
     std::unique_ptr<class UserWork> m_userWork;
     class QLabel *m_writeStatus = nullptr;
     WindowPlace m_place; // held while the window lives

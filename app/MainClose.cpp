@@ -38,6 +38,8 @@ bool TMainForm::CommitMainConnection() {
 }
 
 void TMainForm::CloseReport() {
+    // Before anything lets go of the item the box was filled for.
+    StoreTypedComment();
     StatisticsReportClosing();
     ForgetSearch();
     if (m_search)

@@ -25,6 +25,11 @@ void TMainForm::ForgetCurrentItem() {
     SetCurrentItem(nullptr);
     m_info->Clear();
 }
+void TMainForm::StoreTypedComment() {
+    if (m_info)
+        m_info->StoreTypedComment();
+}
+
 void TMainForm::mem_CommentsEnter() { m_info->CommentBoxEntered(); }
 void TMainForm::mem_CommentsExit() { m_info->CommentBoxLeft(); }
 void TMainForm::pc_InformationChange(int index) { m_info->TabChanged(index); }

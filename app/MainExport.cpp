@@ -43,6 +43,7 @@ void TMainForm::tb_SaveButtonClick() {
 void TMainForm::tb_ExportBaseClick() {
     if (!m_session.Connection())
         return;
+    StoreTypedComment();
     PauseStatistics();
     // The worker reads the report through its own connection: everything
     // marked so far must be in the file first.

@@ -73,6 +73,7 @@ void TMainForm::AfterWorkerMarks(const QList<qint64> &applied, CheckState state,
 bool TMainForm::SaveUserWork(QString *message, QString *reason) {
     if (!m_session.Connection())
         return true;
+    StoreTypedComment();
     PauseStatistics();
     return m_userWork->Save(message, reason);
 }

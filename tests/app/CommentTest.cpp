@@ -12,12 +12,14 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <optional>
@@ -119,6 +121,38 @@ TEST_F(Comments, ThePlaceholderIsNeverStored) {
     Leave();
     EXPECT_EQ(Stored(12), std::nullopt);
     EXPECT_FALSE(w->CurrentItem()->HasComment());
+}
+
+// Save, export and closing come while the cursor may still be in the box:
+// what was typed reaches the report, the export and the next opening.
+TEST_F(Comments, TypedTextIsKeptBySaveExportAndClosingWithoutLeavingTheBox) {
+    auto onDisk = [&](const QString &path, qint64 id) {
+        SqliteConnection db = OpenExistingConnection(path);
+        SqliteStatement st = Prepare(db.get(), "SELECT comment FROM check_and_comment_map WHERE fileID = ?;");
+        sqlite3_bind_int64(st.get(), 1, id);
+        return sqlite3_step(st.get()) == SQLITE_ROW ? ColumnText(st.get(), 0) : QStringLiteral("<none>");
+    };
+    FocusFile(0);
+    Enter();
+    w->mem_Comments->insertPlainText(QStringLiteral("by Save"));
+    w->tb_SaveButton->click();
+    EXPECT_EQ(onDisk(m_path, 11), QStringLiteral("by Save"));
+    EXPECT_TRUE(w->CurrentItem()->HasComment());
+
+    w->mem_Comments->insertPlainText(QStringLiteral(", by Export"));
+    MessageCapture messages;
+    messages.answers << mrNo;
+    w->tb_ExportBase->click();
+    const QString exported = QFileInfo(m_path).absolutePath() + QStringLiteral("/comments_Export.roa");
+    EXPECT_EQ(onDisk(exported, 11), QStringLiteral("by Save, by Export"));
+
+    FocusFile(1);
+    Enter();
+    w->mem_Comments->insertPlainText(QStringLiteral("by closing"));
+    w->close();
+    w.reset();
+    EXPECT_EQ(onDisk(m_path, 11), QStringLiteral("by Save, by Export"));
+    EXPECT_EQ(onDisk(m_path, 12), QStringLiteral("by closing"));
 }
 
 TEST(EditKeys, WordDeletion) {
