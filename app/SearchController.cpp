@@ -160,6 +160,13 @@ void SearchController::Forget() {
     m_session.statement.reset();
     m_session.pressPoint.reset();
     ClearPage();
+    m_active = false;
+    const TMainFormUi &ui = *m_parts.ui;
+    ui.gb_MoreResults->setVisible(false);
+    ui.mi_MoreResults->setEnabled(false);
+    ui.lbl_FoundedCount->clear();
+    ui.lbl_ShownCount->clear();
+    ui.lbl_NothingFound->setVisible(false);
 }
 
 void SearchController::NoMoreResults() { m_parts.ui->mi_MoreResults->setEnabled(false); }

@@ -64,7 +64,8 @@ public:
     bool UsedIndex() const { return m_usedIndex; }
     void GoToFolder();
     // Finalizes the pending statement and frees the page on show (clearing
-    // the file list when it shows the page).
+    // the file list when it shows the page); the result bar and its counts
+    // go with it, as they belong to the report being closed.
     void Forget();
 
     // The file list shows results (or is about to).

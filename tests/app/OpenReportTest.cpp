@@ -9,6 +9,9 @@
 #include "report/SqliteHandles.h"
 
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,10 +63,19 @@ TEST(OpenReport, AnotherReportReplacesTheOpenOneAndIsRemembered) {
                                     QStringLiteral("7")}));
     TMainForm w(first);
     ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
+    // The first report's search results, with their counts.
+    w.edit_Search->setText(QStringLiteral("*"));
+    w.tb_FastSearchClick();
+    ASSERT_TRUE(w.SearchMode());
+    ASSERT_TRUE(w.gb_MoreResults->isVisibleTo(&w));
     MessageCapture messages;
     BusyWindowWatch busy;
     ASSERT_TRUE(OpenWithCommand(w, second));
     EXPECT_TRUE(messages.messages.isEmpty());
+    // Nothing is left of them: they told of the other report.
+    EXPECT_FALSE(w.SearchMode());
+    EXPECT_FALSE(w.gb_MoreResults->isVisibleTo(&w));
+    EXPECT_EQ(w.lbl_FoundedCount->text(), QString());
     EXPECT_EQ(ReadBaseName(), second);
     EXPECT_EQ(w.CurrentReportPath(), second);
     ASSERT_FALSE(busy.shownTexts.isEmpty());
