@@ -2,10 +2,12 @@
 // made here, and what it tells the user lands in the status bar, the comment
 // box and the Save button.
 #include "app/Main.h"
+#include "app/Quietly.h"
 #include "app/UserWork.h"
 #include "app/uLang_Constants.h"
 #include "marks/uRecoveryLog.h"
 #include "platform/ReportAccess.h"
+#include "report/utLoadThread.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -86,15 +88,22 @@ void TMainForm::UpdateReportCommands() {
     // while nothing can be written, and the export, which is written beside
     // the report, while its folder or disk cannot be written.
     const bool shown = m_session.Shown();
-    const WriteBlock block = shown ? ReportWriteBlock(m_session.Path()) : WriteBlock::None;
-    const bool folderWritable = block == WriteBlock::None || block == WriteBlock::ReadOnlyFile;
+    const bool folderWritable = shown && ReportFolderTakesFiles(m_session.Path());
+    // A report opened for reading after its preparation failed may have no
+    // marks table at all: there is nothing to send.
+    bool hasMarks = false;
+    if (shown)
+        Quietly([&] { hasMarks = MarksTableUsable(m_session.Connection(), nullptr); });
     const bool readOnly = m_userWork->ReadOnly();
     tb_SaveButton->setEnabled(shown && !readOnly);
     tb_SaveButton->setToolTip(shown && readOnly ? ReadOnlyText() : Lang::HintSaveButton);
     tb_Up->setEnabled(shown);
     UpdateCommentBox();
-    tb_ExportBase->setEnabled(shown && folderWritable);
-    tb_ExportBase->setToolTip(shown && !folderWritable ? Lang::ExportNeedsWritableFolder : Lang::HintExportBase);
+    tb_ExportBase->setEnabled(shown && folderWritable && hasMarks);
+    tb_ExportBase->setToolTip(!shown           ? Lang::HintExportBase
+                              : !folderWritable ? Lang::ExportNeedsWritableFolder
+                              : !hasMarks       ? Lang::ExportNeedsMarksTable
+                                                : Lang::HintExportBase);
     for (QWidget *w : {static_cast<QWidget *>(tb_FastSearch), static_cast<QWidget *>(tb_FullSearch),
                        static_cast<QWidget *>(edit_Search)})
         w->setEnabled(shown);

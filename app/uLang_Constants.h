@@ -108,6 +108,8 @@ inline const QString ReadOnlyElsewhere = QStringLiteral("Отчет уже от�
 inline const QString ReadOnlyPreparation = QStringLiteral("Подготовка отчета не удалась.");
 inline const QString ReadOnlyRecoveryWaits =
     QStringLiteral(" Несохраненные отметки прошлого сеанса ждут, когда отчет можно будет записывать.");
+inline const QString ExportNeedsMarksTable =
+    QStringLiteral("В отчете нет таблицы отметок: экспортировать нечего.");
 inline const QString ExportNeedsWritableFolder =
     QStringLiteral("Экспорт записывается рядом с отчетом, а эта папка защищена от записи.");
 inline const QString MsgNoFileManager =

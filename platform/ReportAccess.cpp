@@ -12,6 +12,8 @@ WriteBlock ReportWriteBlock(const QString &path) {
         return WriteBlock::ReadOnlyFolder;
     return WriteBlock::None;
 }
+
+bool ReportFolderTakesFiles(const QString &path) { return QFileInfo(QFileInfo(path).absolutePath()).isWritable(); }
 #else
 #include <cerrno>
 #include <sys/statvfs.h>
@@ -30,5 +32,9 @@ WriteBlock ReportWriteBlock(const QString &path) {
     if (::access(folder.constData(), W_OK | X_OK) != 0)
         return errno == EROFS ? WriteBlock::ReadOnlyMount : WriteBlock::ReadOnlyFolder;
     return WriteBlock::None;
+}
+
+bool ReportFolderTakesFiles(const QString &path) {
+    return ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK | X_OK) == 0;
 }
 #endif

@@ -11,3 +11,7 @@ enum class WriteBlock {
 };
 
 WriteBlock ReportWriteBlock(const QString &path);
+
+// Whether the report's folder takes new files (the export beside it), the
+// report itself writable or not.
+bool ReportFolderTakesFiles(const QString &path);

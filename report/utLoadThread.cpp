@@ -44,7 +44,8 @@ QString ObjectType(sqlite3 *db, const char *name) {
 }
 
 QSet<QString> ColumnsOf(sqlite3 *db, const char *table) {
-    SqliteStatement st = Prepare(db, "SELECT name FROM pragma_table_info(?1);");
+    // The report's own table: a temporary stand-in of the same name is not it.
+    SqliteStatement st = Prepare(db, "SELECT name FROM pragma_table_info(?1, 'main');");
     if (!st)
         throw ESQLite3(sqlite3_errcode(db), db);
     sqlite3_bind_text(st.get(), 1, table, -1, SQLITE_STATIC);

@@ -331,6 +331,10 @@ TEST(Preparation, AFailedStepIsToldAndTheReportRefusedOrOpenedForReading) {
         } else {
             EXPECT_TRUE(w->ReportReadOnly());
             EXPECT_TRUE(w->WriteStatusLabel()->text().contains(QStringLiteral("Подготовка отчета не удалась."))) ;
+            // No marks table it can read: nothing to export, and the button says so.
+            EXPECT_FALSE(w->tb_ExportBase->isEnabled());
+            EXPECT_EQ(w->tb_ExportBase->toolTip(),
+                      QStringLiteral("В отчете нет таблицы отметок: экспортировать нечего."));
         }
         w.reset();
         EXPECT_EQ(Bytes(report), bytes) << "a failed preparation leaves the file as it was";
