@@ -162,9 +162,13 @@ void TMainForm::customEvent(QEvent *e) {
             OpenMainConnection();
             LoadRootFolder();
             UpdateReportCommands();
-            if (failure)
-                ShowAppMessage(PreparationFailureText(*failure) + QLatin1Char('\r') + Lang::MsgPreparationReadOnly,
-                               AppMsgKind::Error);
+            if (failure) {
+                // A file that refused the writes is told so plainly, not by SQLite's words.
+                const QString blocked = m_userWork->ReadOnlyReason();
+                const bool plain = failure->writeRefused && !blocked.isEmpty() && blocked != Lang::ReadOnlyPreparation;
+                const QString why = plain ? blocked : PreparationFailureText(*failure);
+                ShowAppMessage(why + QLatin1Char('\r') + Lang::MsgPreparationReadOnly, AppMsgKind::Error);
+            }
             else
                 m_userWork->OfferRecovery();
             // After the recovery question: its replay writes on the connection.

@@ -73,7 +73,11 @@ void UserWork::Open(sqlite3 *db, const QString &path, bool preparationFailed) {
     m_db = db;
     m_path = path;
     const QString key = RecoveryKeyOf(path);
-    QString reason = preparationFailed ? Lang::ReadOnlyPreparation : BlockText(ReportWriteBlock(path));
+    // Why the file cannot be written comes first: a preparation that failed
+    // for that reason is told by it too.
+    QString reason = BlockText(ReportWriteBlock(path));
+    if (reason.isEmpty() && preparationFailed)
+        reason = Lang::ReadOnlyPreparation;
     if (reason.isEmpty() && sqlite3_db_readonly(db, "main") == 1)
         reason = Lang::ReadOnlyFile;
     if (reason.isEmpty()) {

@@ -42,6 +42,8 @@ public:
     bool Writable() const { return m_work != nullptr && !m_readOnly; }
     bool ReadOnly() const { return m_readOnly; }
     QString ReadOnlyText() const;
+    // Why the report is open for reading only; empty while it is writable.
+    QString ReadOnlyReason() const { return m_readOnlyReason; }
 
     // Stores one operation of the user's in the transaction and the log;
     // notStored heads the message when it fails (false then).

@@ -184,6 +184,8 @@ bool PrepareReport(const QString &path, const std::function<void(const QString &
         step = QStringLiteral("сохранение подготовки");
         ExecStatements(db.get(), kCommitSql);
     } catch (const std::exception &e) {
+        if (const auto *sqlite = dynamic_cast<const ESQLite3 *>(&e); sqlite && failure)
+            failure->writeRefused = (sqlite->code() & 0xff) == SQLITE_READONLY;
         return fail(ErrorText(e));
     }
     return true;

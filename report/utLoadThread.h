@@ -29,6 +29,9 @@ struct PreparationFailure {
     QString step;
     QString error;
     bool cannotShow = false;
+    // The file refused a write (SQLite's "readonly"): the plain reason is
+    // that it cannot be written, which the viewer can tell better.
+    bool writeRefused = false;
 };
 
 // The columns of struct_drive_table that every folder load reads.

@@ -84,16 +84,19 @@ TEST(ReadOnlyReport, AProtectedFileOrFolderOpensForReadingAndIsLeftAlone) {
     struct Case {
         const char *name;
         bool folder;
+        bool prepared;
         QString reason;
     };
-    const Case cases[] = {{"file 444", false, QStringLiteral("Файл отчета защищен от записи.")},
-                          {"folder 555", true, QStringLiteral("Папка отчета защищена от записи.")}};
+    const QString readOnlyFile = QStringLiteral("Файл отчета защищен от записи.");
+    const Case cases[] = {{"file 444", false, true, readOnlyFile},
+                          {"folder 555", true, true, QStringLiteral("Папка отчета защищена от записи.")},
+                          {"file 444, never prepared", false, false, readOnlyFile}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ClearSettings();
         const QString report = FreshPath(QStringLiteral("r.veskrep"));
         WriteSqlReport(report, kRows);
-        {
+        if (c.prepared) {
             // Prepared once while writable, as a report usually is.
             auto w = OpenWindow(report);
         }
@@ -105,8 +108,13 @@ TEST(ReadOnlyReport, AProtectedFileOrFolderOpensForReadingAndIsLeftAlone) {
             MessageCapture messages;
             auto w = OpenWindow(report);
             ExpectReadOnly(*w, c.reason);
+            // A preparation the file refused is told in plain words, not SQLite's.
+            const QStringList told =
+                c.prepared ? QStringList()
+                           : QStringList{c.reason + QStringLiteral("\rОтчет открыт только для чтения: отметки и "
+                                                                   "комментарии не сохраняются.")};
             w->tb_SaveButtonClick();
-            EXPECT_TRUE(messages.messages.isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(messages.Texts(), told) << messages.Texts().join(QLatin1Char('|')).toStdString();
         }
         EXPECT_EQ(Bytes(report), bytes);
         QFile::setPermissions(target, before);
