@@ -121,7 +121,9 @@ StatisticsPanel::Section StatisticsPanel::MakeSection(const QString &prefix, con
     form->addRow(s.title);
     s.status = ValueLabel(s.box, QStringLiteral("lb_%1Status").arg(prefix));
     s.status->setWordWrap(true);
-    s.status->hide();
+    // Its line stays, empty while nothing is counted: the figures below do
+    // not move down and up again each time they are counted.
+    s.status->setMinimumHeight(s.status->fontMetrics().height());
     form->addRow(s.status);
     const auto row = [&](const QString &caption, const QString &name) {
         QLabel *value = ValueLabel(s.box, QStringLiteral("lb_%1%2").arg(prefix, name));
@@ -259,11 +261,10 @@ void StatisticsPanel::ShowOutcome(Section &s, const StatisticsOutcome &outcome) 
     if (outcome.result != StatisticsOutcome::Result::Done) {
         Clear(s);
         s.status->setText(kFailed.arg(outcome.error));
-        s.status->show();
         return;
     }
     const MarkStatistics &f = outcome.figures;
-    s.status->hide();
+    s.status->clear();
     s.files->setText(Count(f.tickedFiles));
     s.folders->setText(Count(f.tickedFolders));
     s.size->setText(StatisticsSizeText(f.tickedBytes));
@@ -278,7 +279,6 @@ void StatisticsPanel::ShowOutcome(Section &s, const StatisticsOutcome &outcome) 
 
 void StatisticsPanel::ShowCounting(Section &s) {
     s.status->setText(kCounting);
-    s.status->show();
 }
 
 void StatisticsPanel::Clear(Section &s) {
@@ -286,5 +286,4 @@ void StatisticsPanel::Clear(Section &s) {
         label->clear();
     s.size->setToolTip(QString());
     s.status->clear();
-    s.status->hide();
 }

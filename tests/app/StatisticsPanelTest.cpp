@@ -95,20 +95,25 @@ TEST_F(StatisticsPanelTest, ShowsTheFiguresAndFollowsMarksAndFocus) {
     EXPECT_EQ(Text("lb_FolderFolders"), QStringLiteral("0"));
 
     // The folder's column keeps its place while the figures beside it are
-    // counted and change.
+    // counted and change, and the figures keep their lines.
     const QWidget *folderBox = panel->findChild<QWidget *>(QStringLiteral("wg_Folder"));
-    const auto folderLeft = [&] {
-        QApplication::processEvents();
-        return folderBox->mapTo(panel.get(), QPoint(0, 0)).x();
+    const QWidget *reportFiles = panel->findChild<QLabel *>(QStringLiteral("lb_ReportFiles"));
+    const auto place = [&] {
+        // Labels whose text changed lay out over a few passes.
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        return QPoint(folderBox->mapTo(panel.get(), QPoint(0, 0)).x(),
+                      reportFiles->mapTo(panel.get(), QPoint(0, 0)).y());
     };
-    const int settledLeft = folderLeft();
+    const QPoint settled = place();
     panel->ReportClosed();
     panel->ReportOpened(db);
     panel->FolderFocused(1, QStringLiteral("Документы"));
     EXPECT_TRUE(Counting("lb_FolderStatus"));
-    EXPECT_EQ(folderLeft(), settledLeft);
+    EXPECT_TRUE(Counting("lb_ReportStatus"));
+    EXPECT_EQ(place(), settled);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(); }, 10000));
-    EXPECT_EQ(folderLeft(), settledLeft);
+    EXPECT_EQ(place(), settled);
 
     // A write in between: the figures it stopped come again with the next change.
     panel->MarksChanged();
