@@ -245,6 +245,7 @@ void SearchController::FastSearch() {
     ClearPage();
     m_session.statement.reset();
     ui.lbl_ShownCount->setText(QStringLiteral("0"));
+    ui.lbl_FoundedCount->clear(); // the last search's count is not this one's
     // The count and the first page come from one statement, on the worker.
     TSearchStart start;
     start.query = [text = ui.edit_Search->text(), index = m_index.get(), &start, cancel = &m_cancel](sqlite3 *db) {
@@ -352,6 +353,7 @@ void SearchController::FullSearch() {
         return;
 
     ui.lbl_ShownCount->setText(QStringLiteral("0"));
+    ui.lbl_FoundedCount->clear(); // the last search's count is not this one's
     m_active = true;
     m_session.statement.reset();
     m_pageLimit = form->SearchLimit();

@@ -335,8 +335,24 @@ TEST(SearchStopped, EscInTheBusyWindowStopsTheScanAndTheNextSearchRuns) {
     EXPECT_TRUE(window.lbl_NothingFound->isVisibleTo(&window));
     EXPECT_FALSE(window.mi_MoreResults->isEnabled()) << "a stopped search has no further page";
 
+    // While it runs, the stopped search's count is not shown as its own.
+    class CountOnShow : public QObject {
+    public:
+        QLabel *count = nullptr;
+        QString seen = QStringLiteral("not shown");
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("WaitForm"))
+                seen = count->text();
+            return false;
+        }
+    } countOnShow;
+    countOnShow.count = window.lbl_FoundedCount;
+    ASSERT_EQ(window.lbl_FoundedCount->text(), QStringLiteral("—"));
+    qApp->installEventFilter(&countOnShow);
     window.edit_Search->setText(QStringLiteral("*.doc"));
     window.tb_FastSearchClick();
+    qApp->removeEventFilter(&countOnShow);
+    EXPECT_EQ(countOnShow.seen, QString());
     EXPECT_EQ(window.lbl_FoundedCount->text(), QStringLiteral("2"));
     EXPECT_FALSE(window.lbl_NothingFound->isVisibleTo(&window));
     EXPECT_TRUE(dialogs.messages.isEmpty());
