@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 
 void TMainForm::tb_OpenBaseClick() {
     QString path;
@@ -28,6 +29,11 @@ void TMainForm::tb_OpenBaseClick() {
         dlg_OpenBase.setFileMode(QFileDialog::ExistingFile);
         dlg_OpenBase.setNameFilter(Lang::OpenFilter);
         dlg_OpenBase.setDefaultSuffix(Lang::OpenDefaultSuffix);
+        // Reports of one case lie together: start where the open or the last
+        // opened report lies.
+        const QString last = m_session.Path().isEmpty() ? ReadBaseName() : m_session.Path();
+        if (const QFileInfo lastFile(last); !last.isEmpty() && lastFile.absoluteDir().exists())
+            dlg_OpenBase.setDirectory(lastFile.absolutePath());
         if (dlg_OpenBase.exec() == QDialog::Accepted && !dlg_OpenBase.selectedFiles().isEmpty())
             path = dlg_OpenBase.selectedFiles().constFirst();
     }

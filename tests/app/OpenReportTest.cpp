@@ -8,7 +8,12 @@
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +99,34 @@ TEST(OpenReport, CancelledDialogKeepsTheOpenReport) {
     w.tb_OpenBaseClick();
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_EQ(w.ReportRoot(), nullptr);
+}
+
+// The open dialog starts in the folder of the report that is open, or,
+// with none open, of the one opened last.
+TEST(OpenReport, TheOpenDialogStartsWhereTheReportLies) {
+    ClearSettings();
+    const QString report = FreshPath(QStringLiteral("case 7/disk.veskrep"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(report).absolutePath()));
+    ASSERT_TRUE(MakeReport(report, {QStringLiteral("--rows"), QStringLiteral("30")}));
+    const auto startFolder = [](TMainForm &w) {
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                seen = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        w.tb_OpenBaseClick();
+        return seen;
+    };
+    {
+        TMainForm w(report);
+        ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
+        EXPECT_EQ(startFolder(w), QFileInfo(report).absolutePath());
+    }
+    TMainForm empty(QString{});
+    ASSERT_EQ(ReadBaseName(), report);
+    EXPECT_EQ(startFolder(empty), QFileInfo(report).absolutePath());
 }
 
 TEST(OpenReport, RejectedChoiceShowsItsMessageAndKeepsTheOpenReport) {
