@@ -118,13 +118,18 @@ StatisticsPanel::Section StatisticsPanel::MakeSection(const QString &prefix, con
     bold.setBold(true);
     s.title->setFont(bold);
     s.title->setWordWrap(true);
-    form->addRow(s.title);
+    // "Подсчет…" goes beside the title, in room kept for it whether it shows
+    // or not: neither the title nor the figures below move while counting,
+    // and the panel, low as it is, spends no line on it.
     s.status = ValueLabel(s.box, QStringLiteral("lb_%1Status").arg(prefix));
     s.status->setWordWrap(true);
-    // Its line stays, empty while nothing is counted: the figures below do
-    // not move down and up again each time they are counted.
-    s.status->setMinimumHeight(s.status->fontMetrics().height());
-    form->addRow(s.status);
+    s.status->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    s.status->setMinimumWidth(metrics.horizontalAdvance(kCounting) + 8);
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    head->addWidget(s.title, 1, Qt::AlignTop);
+    head->addWidget(s.status, 0, Qt::AlignTop);
+    form->addRow(head);
     const auto row = [&](const QString &caption, const QString &name) {
         QLabel *value = ValueLabel(s.box, QStringLiteral("lb_%1%2").arg(prefix, name));
         form->addRow(caption, value);
