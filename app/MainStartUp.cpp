@@ -66,6 +66,13 @@ void TMainForm::StartUp(const QString &reportArgument) {
     m_freeMem->OnReleased = [this](const TReleasedItems &gone) { ForgetReleased(gone); };
     m_freeMem->start();
 
+    // The texts first: a refusal of the report is told over a window that
+    // already has its captions.
+    RunGuarded([this] {
+        InitCaptions();
+        InitHints();
+    });
+
     bool rejected = false;
     m_session.SetPath(reportArgument);
     try {
@@ -90,8 +97,6 @@ void TMainForm::StartUp(const QString &reportArgument) {
     RunGuarded([&] {
         ArrangeInfoLabels();
         InitTrees();
-        InitCaptions();
-        InitHints();
         if (rejected)
             return;
         if (!m_session.Path().isEmpty() && QFileInfo::exists(m_session.Path())) {

@@ -11,6 +11,7 @@
 #include "platform/uRegEdit.h"
 #include "report/SqliteHandles.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QScreen>
 #include <QGroupBox>
@@ -147,10 +148,20 @@ TEST(StartUp, RejectedReportLeavesAFullySetUpEmptyWindow) {
         f.write("this is not a report at all");
     }
     MessageCapture messages;
+    // The refusal is told over a window that already has its captions.
+    QStringList tabsWhileTold;
+    messages.whileShown = [&](const MessageCapture::Message &) {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *tabs = top->findChild<QTabWidget *>(QStringLiteral("pc_Information")))
+                for (int i = 0; i < tabs->count(); ++i)
+                    tabsWhileTold << tabs->tabText(i);
+    };
     BusyWindowWatch busy;
     TMainForm w(path);
     WaitFor([] { return false; }, 100);
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно открыть файл с отчетом!")});
+    EXPECT_EQ(tabsWhileTold, (QStringList{QStringLiteral("Информация"), QStringLiteral("Статистика"),
+                                          QStringLiteral("О программе")}));
     EXPECT_EQ(messages.messages.value(0).kind, mtError);
     ExpectSetUp(w);
     EXPECT_EQ(w.FolderTree().FirstChild(nullptr), nullptr);
