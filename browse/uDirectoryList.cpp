@@ -72,7 +72,7 @@ void TDirectoryList::ReleaseChildren() {
 
 int TDirectoryList::ImageIndex(ImageList &itemImages) {
     if (im_ind == -1)
-        im_ind = isFolder ? kFolderImage : IconOfExtension(ExtensionOf(Name().toString()), itemImages);
+        im_ind = isFolder ? kFolderImage : IconOfExtension(ExtensionOf(Name()), itemImages);
     return im_ind;
 }
 

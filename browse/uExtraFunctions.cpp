@@ -23,7 +23,7 @@ QString FileListText(const TDirectoryList *record, int column) {
         case 2: return DateTimeText(record->f_create);
         case 3: return DateTimeText(record->f_update);
         case 4: return DateTimeText(record->f_access);
-        case 5: return record->isFolder ? QStringLiteral("folder") : TypeNameOf(ExtensionOf(record->Name().toString()));
+        case 5: return record->isFolder ? QStringLiteral("folder") : TypeNameOf(ExtensionOf(record->Name()));
         default: return QString();
         }
     } catch (const std::exception &) {
@@ -63,8 +63,7 @@ int CompareRecords(const TDirectoryList *a, const TDirectoryList *b, int column)
     case 5:
         if (a->isFolder || b->isFolder)
             return a->isFolder == b->isFolder ? 0 : (a->isFolder ? 1 : -1);
-        return CompareNames(TypeNameOf(ExtensionOf(a->Name().toString())),
-                            TypeNameOf(ExtensionOf(b->Name().toString())));
+        return CompareNames(TypeNameOf(ExtensionOf(a->Name())), TypeNameOf(ExtensionOf(b->Name())));
     default: return 0;
     }
 }

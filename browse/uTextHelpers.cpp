@@ -25,10 +25,12 @@ QStringList SplitText(const QString &text, const QString &separators) {
     return parts;
 }
 
-QString ExtensionOf(const QString &name) {
+QString ExtensionOf(QStringView name) {
     const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.mid(dot);
+    return (dot < 0 ? name : name.mid(dot)).toString();
 }
+
+QString ExtensionOf(const QString &name) { return ExtensionOf(QStringView(name)); }
 
 namespace {
 inline char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }

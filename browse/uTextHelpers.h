@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers of the browsing model.
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -12,7 +13,9 @@ QString TrimBlanks(const QString &text);
 // and untrimmed.
 QStringList SplitText(const QString &text, const QString &separators);
 
-// From the last "." to the end, dot included; a dotless name whole.
+// From the last "." to the end, dot included; a dotless name whole. The
+// view form spares sorting a copy of every name it compares.
+QString ExtensionOf(QStringView name);
 QString ExtensionOf(const QString &name);
 
 // Character by character with ASCII a-z folded to upper case, every other
