@@ -4,7 +4,9 @@
 // the fast search through it, count and first page from one statement, as
 // the viewer runs it once the index is ready, beside the bare SQL it needs:
 // the index's candidates for the same phrase counted, then the first page
-// of those rows read from the table.
+// of those rows read from the table; for a search by extension, its count
+// read from the index's table of extensions, then the first page of the
+// phrase's matches read from the table.
 #include "bench/BenchReport.h"
 #include "bench/BrowseReport.h"
 #include "bench/FloorRatio.h"
@@ -120,6 +122,34 @@ bool BareIndexed(sqlite3 *report, sqlite3 *index, const QByteArray &expression, 
     return rows > 0;
 }
 
+// The bare SQL of a search by extension: its count looked up, then the
+// phrase's first page of matches read from the report by rowid.
+bool BareByExtension(sqlite3 *report, sqlite3 *index, const std::string &extension, int64_t &counted) {
+    sqlite3_stmt *st = nullptr;
+    counted = -1;
+    if (sqlite3_prepare_v2(index, "SELECT n FROM extensions WHERE ext = ?;", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(st, 1, extension.c_str(), -1, SQLITE_STATIC) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        counted = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    const std::string phrase = "\"." + extension + "\x01\"";
+    std::string page = "SELECT * FROM struct_drive_table WHERE rowid IN (";
+    if (counted < 0 || sqlite3_prepare_v2(index, "SELECT rowid FROM names WHERE names MATCH ? ORDER BY rowid LIMIT ?;",
+                                          -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(st, 1, phrase.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(st, 2, kPageLimit);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        page += std::to_string(sqlite3_column_int64(st, 0)) + ",";
+    sqlite3_finalize(st);
+    if (page.back() != ',')
+        return true;
+    page.back() = ')';
+    const int64_t rows = StepAllColumns(report, page);
+    g_sink = g_sink + static_cast<uint64_t>(rows);
+    return rows > 0;
+}
+
 QString RareAsciiName(sqlite3 *db) {
     sqlite3_stmt *st = nullptr;
     QString name;
@@ -135,7 +165,8 @@ QString RareAsciiName(sqlite3 *db) {
     return name;
 }
 
-void BM_FastSearchIndexed(benchmark::State &state, const char *text, const char *label) {
+// extension: the one a search by extension asks for, null for other texts.
+void BM_FastSearchIndexed(benchmark::State &state, const char *text, const char *label, const char *extension) {
     if (EnsureIndex() < 0) {
         state.SkipWithError("the index was not built");
         return;
@@ -180,10 +211,13 @@ void BM_FastSearchIndexed(benchmark::State &state, const char *text, const char 
         });
         int64_t candidates = 0;
         bool bare = false;
-        const double floor = TimeIt([&] { bare = BareIndexed(db, indexDb, expression, candidates); });
+        const double floor = TimeIt([&] {
+            bare = extension ? BareByExtension(db, indexDb, extension, candidates)
+                             : BareIndexed(db, indexDb, expression, candidates);
+        });
         shown.reset();
         if (!usedIndex || !bare || count < 0 || outcome.added != std::min<qint64>(count, kPageLimit) ||
-            candidates < count) {
+            (extension ? candidates > count : candidates < count)) {
             state.SkipWithError("the indexed search did not count and page its results whole");
             break;
         }
@@ -199,15 +233,15 @@ void BM_FastSearchIndexed(benchmark::State &state, const char *text, const char 
 } // namespace
 
 BENCHMARK(BM_NameIndexBuild)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FastSearchIndexed, many, "*.jpg", "*.jpg")
+BENCHMARK_CAPTURE(BM_FastSearchIndexed, many, "*.jpg", "*.jpg", "jpg")
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FastSearchIndexed, cyrillic, "дети*", "дети*")
+BENCHMARK_CAPTURE(BM_FastSearchIndexed, cyrillic, "дети*", "дети*", nullptr)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FastSearchIndexed, rare, "", "rare name")
+BENCHMARK_CAPTURE(BM_FastSearchIndexed, rare, "", "rare name", nullptr)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -32,7 +33,13 @@ constexpr int kIndexesKept = 4;
 
 // What the side file holds and how: a side file of another format is
 // removed when opened, as a stale one is, and built again.
-constexpr char kIndexFormat[] = "2";
+constexpr char kIndexFormat[] = "3";
+
+// The table of extensions counts those up to this length, and is kept only
+// while a report has no more different ones than this: a damaged report may
+// give every name its own.
+constexpr qsizetype kLongestExtension = 255;
+constexpr qsizetype kMostExtensions = 100000;
 
 // Ends every name in the trigram table, so that a phrase ending in it
 // matches names that end in the phrase. No name in that table holds it.
@@ -49,7 +56,11 @@ constexpr char kCreateIndexSql[] =
     "tokenize='trigram case_sensitive 1');"
     // Names the trigram table cannot carry exactly (see PlainForTrigrams):
     // never in it, tested with kiln_like by every search instead.
-    "CREATE TABLE odd_names (id INTEGER PRIMARY KEY);";
+    "CREATE TABLE odd_names (id INTEGER PRIMARY KEY);"
+    // How many names of the trigram table end in each extension (folded,
+    // after the last dot): the count of a search "*.ext" without reading its
+    // matches. Complete when the meta table says "extensions".
+    "CREATE TABLE extensions (ext TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID;";
 
 // The tree table's rowid is the key of the index and of the search's
 // matches: a crafted report could hide it behind a column of that name, or
@@ -152,41 +163,64 @@ QByteArray QuotedPhrase(const QByteArray &run) {
     return out + '"';
 }
 
+// One pattern that is a single run of plain literal characters, folded,
+// with nothing or "%" on either side.
+struct SingleRun {
+    QByteArray run;
+    int length = 0; // characters
+    bool anyBefore = false;
+    bool anyAfter = false;
+};
+
+bool ReadSingleRun(const QByteArray &pattern, SingleRun &out) {
+    out = {};
+    const auto *p = reinterpret_cast<const unsigned char *>(pattern.constData());
+    const unsigned char *end = p + pattern.size();
+    while (p < end) {
+        char32_t c = ReadUtf8(p, end);
+        if (c == U'%') {
+            (out.length == 0 ? out.anyBefore : out.anyAfter) = true;
+            continue;
+        }
+        if (c == U'_' || out.anyAfter)
+            return false;
+        if (c == U'\\') {
+            if (p >= end)
+                return false;
+            c = ReadUtf8(p, end);
+        }
+        c = FoldCase(c);
+        if (!PlainForTrigrams(c))
+            return false;
+        AppendUtf8(out.run, c);
+        ++out.length;
+    }
+    return true;
+}
+
 // The FTS5 expression that finds exactly the plain names one pattern
 // matches, when it is one run of three or more plain literal characters
 // with nothing or "%" on either side; empty otherwise. The run is folded,
 // so the trigrams compare what kiln_like compares; "^" holds it to the
 // start of the name and kEndMark to the end.
 QByteArray ExactPhrase(const QByteArray &pattern) {
-    QByteArray run;
-    int length = 0;
-    bool anyBefore = false, anyAfter = false;
-    const auto *p = reinterpret_cast<const unsigned char *>(pattern.constData());
-    const unsigned char *end = p + pattern.size();
-    while (p < end) {
-        char32_t c = ReadUtf8(p, end);
-        if (c == U'%') {
-            (length == 0 ? anyBefore : anyAfter) = true;
-            continue;
-        }
-        if (c == U'_' || anyAfter)
-            return {};
-        if (c == U'\\') {
-            if (p >= end)
-                return {};
-            c = ReadUtf8(p, end);
-        }
-        c = FoldCase(c);
-        if (!PlainForTrigrams(c))
-            return {};
-        AppendUtf8(run, c);
-        ++length;
-    }
-    if (length < 3)
+    SingleRun one;
+    if (!ReadSingleRun(pattern, one) || one.length < 3)
         return {};
-    if (!anyAfter)
-        AppendUtf8(run, kEndMark);
-    return (anyBefore ? "" : "^") + QuotedPhrase(run);
+    if (!one.anyAfter)
+        AppendUtf8(one.run, kEndMark);
+    return (one.anyBefore ? "" : "^") + QuotedPhrase(one.run);
+}
+
+// The folded extension a pattern "%.ext" asks for, where ext holds no dot
+// and the pattern is one the trigrams answer; null otherwise. Its matches
+// are the plain names whose folded name has that text after its last dot.
+QByteArray ExtensionAskedFor(const QByteArray &pattern) {
+    SingleRun one;
+    if (!ReadSingleRun(pattern, one) || one.length < 3 || !one.anyBefore || one.anyAfter ||
+        !one.run.startsWith('.') || one.run.indexOf('.', 1) >= 0)
+        return {};
+    return one.run.mid(1);
 }
 
 struct Hasher {
@@ -282,6 +316,46 @@ struct ReadTransaction {
     }
     sqlite3 *db;
     bool began;
+};
+
+// The extensions of the names put into the trigram table, counted.
+class ExtensionCounts {
+public:
+    // folded: a name as FoldName wrote it, end mark last.
+    void Add(const QByteArray &folded) {
+        if (!m_kept)
+            return;
+        const qsizetype dot = folded.lastIndexOf('.');
+        const qsizetype length = folded.size() - dot - 2;
+        if (dot < 0 || length > kLongestExtension)
+            return;
+        ++m_counts[folded.mid(dot + 1, length)];
+        if (m_counts.size() > kMostExtensions) {
+            m_kept = false;
+            m_counts.clear();
+        }
+    }
+    // Into the index's tables; a table that was given up is left empty.
+    bool Write(sqlite3 *idx) const {
+        if (!m_kept)
+            return true;
+        SqliteStatement insert = Prepare(idx, "INSERT INTO extensions (ext, n) VALUES (?, ?);");
+        if (!insert)
+            return false;
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
+            sqlite3_reset(insert.get());
+            sqlite3_bind_text(insert.get(), 1, it.key().constData(), static_cast<int>(it.key().size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_int64(insert.get(), 2, it.value());
+            if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                return false;
+        }
+        return Exec(idx, "INSERT INTO meta (key, value) VALUES ('extensions', 1);");
+    }
+
+private:
+    QHash<QByteArray, qint64> m_counts;
+    bool m_kept = true;
 };
 
 } // namespace
@@ -399,6 +473,7 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
         if (!select || !insert || !keep || !odd)
             return Failed(error, QStringLiteral("Cannot index ") + reportPath, select ? idx : report.get());
         QByteArray folded;
+        ExtensionCounts extensions;
         const qint64 total = Span(first, last);
         // The next slice begins at the row after the last one read.
         qint64 next = first;
@@ -424,6 +499,7 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
                 const int bytes = sqlite3_column_bytes(select.get(), 1);
                 sqlite3_stmt *into = insert.get();
                 if (FoldName(name, bytes, folded)) {
+                    extensions.Add(folded);
                     sqlite3_reset(insert.get());
                     sqlite3_bind_int64(insert.get(), 1, rowid);
                     sqlite3_bind_text(insert.get(), 2, folded.constData(), static_cast<int>(folded.size()),
@@ -471,7 +547,7 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
                           SQLITE_TRANSIENT);
         sqlite3_bind_text(meta.get(), 2, kIndexFormat, -1, SQLITE_STATIC);
         // Merged into one segment: a query then reads one b-tree, not dozens.
-        if (sqlite3_step(meta.get()) != SQLITE_DONE ||
+        if (sqlite3_step(meta.get()) != SQLITE_DONE || !extensions.Write(idx) ||
             !Exec(idx, "INSERT INTO names (names) VALUES ('optimize');") || !Exec(idx, "COMMIT;"))
             return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
         meta.reset();
@@ -505,6 +581,9 @@ QByteArray MetaValue(sqlite3 *index, const char *key) {
 
 } // namespace
 
+TNameIndex::TNameIndex(SqliteConnection db, bool countsExtensions)
+    : m_db(db.release(), SqliteCloser()), m_countsExtensions(countsExtensions) {}
+
 std::unique_ptr<TNameIndex> TNameIndex::Open(sqlite3 *db, const QString &indexPath) {
     if (!QFileInfo(indexPath).isFile())
         return nullptr;
@@ -518,7 +597,8 @@ std::unique_ptr<TNameIndex> TNameIndex::Open(sqlite3 *db, const QString &indexPa
         QFile file(indexPath);
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
-        return std::unique_ptr<TNameIndex>(new TNameIndex(std::move(index)));
+        const bool countsExtensions = MetaValue(index.get(), "extensions") == "1";
+        return std::unique_ptr<TNameIndex>(new TNameIndex(std::move(index), countsExtensions));
     }
     // Another state of the report, an index of another format, or no index
     // at all: never used again.
@@ -621,6 +701,88 @@ bool TNameIndex::Matches(const QString &text, std::vector<qint64> &ids, const st
     return true;
 }
 
+namespace {
+
+// The matches of one phrase on the trigram table, merged with the odd names
+// that matched, ascending; read as the report's statement asks.
+class PhraseMatches : public TRowidSource {
+public:
+    PhraseMatches(std::shared_ptr<sqlite3> db, SqliteStatement phrase, std::vector<qint64> odd)
+        : m_db(std::move(db)), m_phrase(std::move(phrase)), m_odd(std::move(odd)) {}
+
+    bool Rewind() override {
+        sqlite3_reset(m_phrase.get());
+        m_nextOdd = 0;
+        m_failed = false;
+        return StepPhrase();
+    }
+    bool Next(qint64 &id) override {
+        if (m_failed)
+            return false;
+        const bool fromOdd = m_nextOdd < m_odd.size() && (!m_hasPhraseId || m_odd[m_nextOdd] < m_phraseId);
+        if (fromOdd) {
+            id = m_odd[m_nextOdd++];
+            return true;
+        }
+        if (!m_hasPhraseId)
+            return false;
+        id = m_phraseId;
+        return StepPhrase();
+    }
+    bool Failed() const override { return m_failed; }
+
+private:
+    // Moves to the phrase's next match; false only when reading failed.
+    bool StepPhrase() {
+        const int rc = sqlite3_step(m_phrase.get());
+        m_hasPhraseId = rc == SQLITE_ROW;
+        if (m_hasPhraseId)
+            m_phraseId = sqlite3_column_int64(m_phrase.get(), 0);
+        m_failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+        return !m_failed;
+    }
+
+    std::shared_ptr<sqlite3> m_db; // declared first: closed after the statement
+    SqliteStatement m_phrase;
+    std::vector<qint64> m_odd;
+    size_t m_nextOdd = 0;
+    qint64 m_phraseId = 0;
+    bool m_hasPhraseId = false;
+    bool m_failed = false;
+};
+
+} // namespace
+
+std::shared_ptr<TRowidSource> TNameIndex::CountedMatches(const QString &text, qint64 &count,
+                                                         const std::atomic_bool *cancel) const {
+    const QStringList patterns = FastSearchPatterns(text);
+    if (!m_countsExtensions || patterns.size() != 1)
+        return nullptr;
+    const QByteArray pattern = ToDbText(patterns.first());
+    const QByteArray extension = ExtensionAskedFor(pattern);
+    const QByteArray phrase = ExactPhrase(pattern);
+    if (extension.isNull() || extension.size() > kLongestExtension || phrase.isEmpty() ||
+        !EnsureSearchFunctions(m_db.get()))
+        return nullptr;
+    SearchCancelScope cancelling(m_db.get(), cancel, 100);
+    SqliteStatement counted = Prepare(m_db.get(), "SELECT ifnull((SELECT n FROM extensions WHERE ext = ?), 0);");
+    SqliteStatement matches = Prepare(m_db.get(), "SELECT rowid FROM names WHERE names MATCH ? ORDER BY rowid;");
+    std::vector<qint64> odd;
+    if (!counted || !matches || !CheckedIds(m_db.get(), "odd_names AS c", {}, patterns, odd))
+        return nullptr;
+    sqlite3_bind_text(counted.get(), 1, extension.constData(), static_cast<int>(extension.size()), SQLITE_STATIC);
+    if (sqlite3_step(counted.get()) != SQLITE_ROW || (cancel && cancel->load()))
+        return nullptr;
+    count = sqlite3_column_int64(counted.get(), 0) + static_cast<qint64>(odd.size());
+    sqlite3_bind_text(matches.get(), 1, phrase.constData(), static_cast<int>(phrase.size()), SQLITE_TRANSIENT);
+    return std::make_shared<PhraseMatches>(m_db, std::move(matches), std::move(odd));
+}
+
+// The index's matches, in the scan's order, arrive counted (the first "?")
+// in kiln_rowids' argument (the second): the pages follow them into the table.
+constexpr char kCountedHitsSql[] =
+    ", ? FROM kiln_rowids(?) AS hits CROSS JOIN struct_drive_table AS sdt ON sdt.rowid = hits.value;";
+
 TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const TNameIndex *index,
                                          bool *usedIndex, const std::atomic_bool *cancel) {
     TSearchQuery q;
@@ -638,15 +800,21 @@ TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const
                  conditions + ");";
         return q;
     }
+    qint64 count = 0;
+    if (std::shared_ptr<TRowidSource> rows = index ? index->CountedMatches(text, count, cancel) : nullptr) {
+        if (usedIndex)
+            *usedIndex = true;
+        q.text = QByteArray(kSearchColumns) + kCountedHitsSql;
+        q.params = {QVariant(count)};
+        q.rows = std::move(rows);
+        return q;
+    }
     std::vector<qint64> matches;
     const bool indexed = index && index->Matches(text, matches, cancel);
     if (usedIndex)
         *usedIndex = indexed;
     if (indexed) {
-        // The index's matches, in the scan's order, arrive counted: the
-        // pages follow them into the table.
-        q.text = QByteArray(kSearchColumns) + ", ? FROM kiln_rowids(?) AS hits "
-                 "CROSS JOIN struct_drive_table AS sdt ON sdt.rowid = hits.value;";
+        q.text = QByteArray(kSearchColumns) + kCountedHitsSql;
         q.params = {QVariant(static_cast<qint64>(matches.size())), QVariant(PackRowids(matches))};
         return q;
     }

@@ -18,6 +18,7 @@
 // whose fingerprint differs from the report's is removed when opened.
 #include "platform/ThreadHandover.h"
 #include "report/SqliteHandles.h"
+#include "search/uSearchFunctions.h"
 #include "search/uSearchQuery.h"
 
 #include <QByteArray>
@@ -77,9 +78,19 @@ public:
     // was set while it read.
     bool Matches(const QString &text, std::vector<qint64> &rowids, const std::atomic_bool *cancel = nullptr) const;
 
+    // For a text that is one pattern "*.ext" (ext without wildcards or dots):
+    // its matches as Matches gives them, read on demand, and in count their
+    // number, taken from the index's count of each extension without
+    // reading them. Null for any other text, when the index keeps no such
+    // counts, or when cancel (may be null) was set.
+    std::shared_ptr<TRowidSource> CountedMatches(const QString &text, qint64 &count,
+                                                 const std::atomic_bool *cancel = nullptr) const;
+
 private:
-    explicit TNameIndex(SqliteConnection db) : m_db(std::move(db)) {}
-    SqliteConnection m_db;
+    TNameIndex(SqliteConnection db, bool countsExtensions);
+    // Shared with the sources handed out, which may outlive the index.
+    std::shared_ptr<sqlite3> m_db;
+    bool m_countsExtensions;
 };
 
 // Column of the total number of results in the statement of
@@ -91,7 +102,8 @@ inline constexpr int kSearchTotalColumn = 12;
 // total number of results in column kSearchTotalColumn. The matches are
 // collected once: by a scan, or from the index when it can narrow the text,
 // handed over as one blob with their count, so that only the rows shown are
-// read from the report. usedIndex (may be null) tells which it was. Setting
+// read from the report; a search by extension counts them from the index
+// and reads only the matches shown. usedIndex (may be null) tells which it was. Setting
 // cancel stops the index's part; the statement returned then is the scan's,
 // which the same flag stops on db.
 TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const TNameIndex *index = nullptr,

@@ -145,12 +145,30 @@ bool Digits(const unsigned char *s, int count, int &value) {
 
 // kiln_rowids: the matches of the name index handed to the report's
 // statement as one blob, read in place of a text list that would be parsed
-// and stored again.
+// and stored again, or read from a source as the statement steps.
 struct RowidsCursor {
     sqlite3_vtab_cursor base{};
     std::vector<sqlite3_int64> ids;
     size_t at = 0;
+    TRowidSource *source = nullptr; // kept alive by the statement's binding
+    qint64 current = 0;
+    bool ended = false;
 };
+
+constexpr char kRowidSourceType[] = "kiln_rowid_source";
+
+int SourceUnreadable(RowidsCursor *cursor) {
+    cursor->ended = true;
+    sqlite3_free(cursor->base.pVtab->zErrMsg);
+    cursor->base.pVtab->zErrMsg = sqlite3_mprintf("kiln_rowids: the name index could not be read");
+    return SQLITE_ERROR;
+}
+
+// The source's next id into the cursor; an error when the source failed.
+int ReadFromSource(RowidsCursor *cursor) {
+    cursor->ended = !cursor->source->Next(cursor->current);
+    return cursor->ended && cursor->source->Failed() ? SourceUnreadable(cursor) : SQLITE_OK;
+}
 
 constexpr int kRowidsValue = 0;
 constexpr int kRowidsArgument = 1;
@@ -207,7 +225,15 @@ int RowidsFilter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, 
     auto *cursor = reinterpret_cast<RowidsCursor *>(base);
     cursor->ids.clear();
     cursor->at = 0;
-    if (idxNum != 1 || argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+    cursor->source = nullptr;
+    if (idxNum != 1 || argc < 1)
+        return SQLITE_OK;
+    // A bound pointer reads as NULL to everything but its own type.
+    if (void *source = sqlite3_value_pointer(argv[0], kRowidSourceType)) {
+        cursor->source = static_cast<std::shared_ptr<TRowidSource> *>(source)->get();
+        return cursor->source->Rewind() ? ReadFromSource(cursor) : SourceUnreadable(cursor);
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return SQLITE_OK;
     const auto *bytes = static_cast<const char *>(sqlite3_value_blob(argv[0]));
     const int size = sqlite3_value_bytes(argv[0]);
@@ -227,20 +253,23 @@ int RowidsFilter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, 
     return SQLITE_OK;
 }
 
-int RowidsNext(sqlite3_vtab_cursor *cursor) {
-    ++reinterpret_cast<RowidsCursor *>(cursor)->at;
-    return SQLITE_OK;
+int RowidsNext(sqlite3_vtab_cursor *base) {
+    auto *cursor = reinterpret_cast<RowidsCursor *>(base);
+    ++cursor->at;
+    return cursor->source ? ReadFromSource(cursor) : SQLITE_OK;
 }
 
 int RowidsEof(sqlite3_vtab_cursor *base) {
     const auto *cursor = reinterpret_cast<RowidsCursor *>(base);
+    if (cursor->source)
+        return cursor->ended ? 1 : 0;
     return cursor->at >= cursor->ids.size() ? 1 : 0;
 }
 
 int RowidsColumn(sqlite3_vtab_cursor *base, sqlite3_context *ctx, int column) {
     const auto *cursor = reinterpret_cast<RowidsCursor *>(base);
     if (column == kRowidsValue)
-        sqlite3_result_int64(ctx, cursor->ids[cursor->at]);
+        sqlite3_result_int64(ctx, cursor->source ? cursor->current : cursor->ids[cursor->at]);
     return SQLITE_OK; // the hidden argument reads as NULL
 }
 
@@ -322,6 +351,15 @@ bool EnsureSearchFunctions(sqlite3 *db) {
     return Compiles(db, "SELECT value FROM kiln_rowids(NULL);") ||
            (sqlite3_create_module(db, "kiln_rowids", &kRowidsModule, nullptr) == SQLITE_OK &&
             Compiles(db, "SELECT value FROM kiln_rowids(NULL);"));
+}
+
+int BindRowidSource(sqlite3_stmt *st, int index, std::shared_ptr<TRowidSource> source) {
+    if (!source)
+        return sqlite3_bind_null(st, index);
+    auto *held = new std::shared_ptr<TRowidSource>(std::move(source));
+    // SQLite calls the destructor also when the bind itself fails.
+    return sqlite3_bind_pointer(st, index, held, kRowidSourceType,
+                                [](void *p) { delete static_cast<std::shared_ptr<TRowidSource> *>(p); });
 }
 
 QByteArray PackRowids(const std::vector<qint64> &ids) {

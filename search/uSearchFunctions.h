@@ -11,7 +11,8 @@
 //                              integer yyyymmddhhmmss.
 //   kiln_rowids(ids)           a table of one column, value: the 64-bit
 //                              integers packed in the blob ids (see
-//                              PackRowids), one row each, in the blob's order.
+//                              PackRowids), one row each, in the blob's order;
+//                              or those a bound TRowidSource hands on.
 //
 // All are pure, deterministic and bounded by their input, so a crafted
 // report whose schema names them gains nothing: they read only their
@@ -21,15 +22,33 @@
 #include <QTime>
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Registers the functions on db once; true when they are available.
 bool EnsureSearchFunctions(sqlite3 *db);
 
 // The blob kiln_rowids reads: the integers in native byte order.
 QByteArray PackRowids(const std::vector<qint64> &ids);
+
+// Ids kiln_rowids reads on demand in place of a blob: a search that knows
+// its count reads only the ids of the rows it shows.
+class TRowidSource {
+public:
+    virtual ~TRowidSource() = default;
+    // Back before the first id; false when that failed.
+    virtual bool Rewind() = 0;
+    // The next id; false at the end or on a failure (then Failed()).
+    virtual bool Next(qint64 &id) = 0;
+    virtual bool Failed() const = 0;
+};
+
+// Binds source as kiln_rowids' argument at parameter index of st, which keeps
+// it until it is finalized or bound again. SQLite's result code.
+int BindRowidSource(sqlite3_stmt *st, int index, std::shared_ptr<TRowidSource> source);
 
 // The simple case folding of one code point.
 char32_t FoldCase(char32_t c);

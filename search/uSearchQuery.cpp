@@ -208,6 +208,8 @@ SqliteStatement PrepareSearch(sqlite3 *db, const TSearchQuery &query) {
             sqlite3_bind_int64(st.get(), index, value.toLongLong());
         ++index;
     }
+    if (query.rows && BindRowidSource(st.get(), index, query.rows) != SQLITE_OK)
+        return {};
     return st;
 }
 

@@ -12,16 +12,22 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <memory>
+
+class TRowidSource;
+
 // The columns both searches select, in the order the page loader reads them.
 inline constexpr const char *kSearchColumns =
     "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE, F_ACCESS, "
     "F_FLAGS, F_CHILDREN_SIZE";
 
 // A statement text with its values for the "?" placeholders, in order: a
-// QString binds as text, a QByteArray as a blob, a qint64 as a 64-bit integer.
+// QString binds as text, a QByteArray as a blob, a qint64 as a 64-bit integer;
+// rows, when set, binds to the placeholder after them (kiln_rowids' argument).
 struct TSearchQuery {
     QByteArray text;
     QList<QVariant> params;
+    std::shared_ptr<TRowidSource> rows;
 };
 
 // The escape character of every name pattern (see kiln_like).

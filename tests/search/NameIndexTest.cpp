@@ -161,6 +161,59 @@ TEST_F(NameIndexTest, IndexedSearchGivesTheScansRowsInTheScansOrder) {
               RunSearch(db, BuildFastSearchQuery(QStringLiteral("*дети*")), -1).ids.size());
 }
 
+// A search by extension takes its count from the index's count of each
+// extension and reads its matches only as the pages ask: the count and the
+// rows are still the scan's, also after the statement runs again and after
+// the index itself is closed.
+TEST_F(NameIndexTest, ASearchByExtensionIsCountedWithoutReadingItsMatches) {
+    ASSERT_EQ(Build(), TNameIndexBuild::Built);
+    SqliteConnection conn = OpenExistingConnection(report);
+    sqlite3 *db = conn.get();
+    std::unique_ptr<TNameIndex> index = TNameIndex::Open(db, indexPath);
+    ASSERT_TRUE(index);
+    const struct {
+        const char *text;
+        bool counted; // answered by the count of its extension
+    } cases[] = {
+        // Odd names among them ("\xFF.jpg", a surrogate, U+FFFF), case folding
+        // (Greek final sigma, "ſ"), a name that is only its extension.
+        {"*.jpg", true},      {"*.JPG", true},       {"**.txt", true},      {"*.TXT", true},
+        {"*.docx", true},     {"*.DAT", true},       {"*.ini", true},       {"*.none", true},
+        {"*.pdf", true},      {"*.png", true},
+        // Not one extension alone: matched as before.
+        {"*.jpg.png", false}, {"*.jpg*", false},     {"*.jpg;*.txt", false}, {"x.jpg", false},
+        {"*.tx_", false},     {"*jpg", false},       {"*.jpg\x01", false},  {"*.jp", true},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        qint64 count = -1;
+        EXPECT_EQ(index->CountedMatches(text, count) != nullptr, c.counted);
+        const Rows scan = RunSearch(db, BuildFastSearchQuery(text), -1);
+        if (c.counted)
+            EXPECT_EQ(count, scan.ids.size());
+        const Rows indexed = RunSearch(db, BuildCountedFastSearchQuery(db, text, index.get()), kSearchTotalColumn);
+        EXPECT_EQ(indexed.ids, scan.ids);
+        EXPECT_EQ(indexed.count, scan.ids.isEmpty() ? -1 : scan.ids.size());
+    }
+    EXPECT_GT(RunSearch(db, BuildFastSearchQuery(QStringLiteral("*.jpg")), -1).ids.size(), 100);
+    EXPECT_EQ(RunSearch(db, BuildFastSearchQuery(QStringLiteral("*.txt")), -1).ids.size(),
+              RunSearch(db, BuildFastSearchQuery(QStringLiteral("*.TXT")), -1).ids.size());
+
+    // The page statement outlives the window's index and runs again from its start.
+    const Rows scan = RunSearch(db, BuildFastSearchQuery(QStringLiteral("*.jpg")), -1);
+    SqliteStatement st = PrepareSearch(db, BuildCountedFastSearchQuery(db, QStringLiteral("*.jpg"), index.get()));
+    ASSERT_TRUE(st);
+    index.reset();
+    for (int run = 0; run < 2; ++run) {
+        QList<qint64> ids;
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            ids << sqlite3_column_int64(st.get(), 0);
+        EXPECT_EQ(ids, scan.ids) << "run " << run;
+        sqlite3_reset(st.get());
+    }
+}
+
 // Esc sets the search's flag: the index's own reading stops on it, and the
 // statement handed on is then the scan, which the same flag stops.
 TEST_F(NameIndexTest, AStoppedSearchStopsReadingTheIndex) {
