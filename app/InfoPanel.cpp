@@ -2,6 +2,7 @@
 
 #include "app/CommentBoxText.h"
 #include "app/MainFormUi.h"
+#include "app/Quietly.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
 #include "browse/uTextHelpers.h"
@@ -16,6 +17,21 @@
 
 InfoPanel::InfoPanel(Parts parts) : m_parts(std::move(parts)) {
     m_lastTab = m_parts.ui->pc_Information->currentIndex();
+    m_typingPause.setSingleShot(true);
+    m_typingPause.setInterval(kTypingPauseMs);
+    QObject::connect(&m_typingPause, &QTimer::timeout, &m_typingPause, [this] {
+        Quietly([this] {
+            if (m_parts.jobRunning && m_parts.jobRunning())
+                m_typingPause.start();
+            else
+                StoreTypedComment();
+        });
+    });
+}
+
+void InfoPanel::CommentTyped() {
+    if (!m_parts.ui->mem_Comments->isReadOnly())
+        m_typingPause.start();
 }
 
 void InfoPanel::ShowSize(TDirectoryList *record) {

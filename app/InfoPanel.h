@@ -2,6 +2,7 @@
 // The information panel: the size, folder and comment of the item in focus,
 // its deleted mark in the status bar, the tabs and the developer link.
 // Main thread only; it keeps the tab last shown and nothing else.
+#include <QTimer>
 #include <QtGlobal>
 #include <functional>
 
@@ -23,7 +24,11 @@ public:
         std::function<TDirectoryList *()> currentItem;
         std::function<bool(const QString &, qint64)> storeComment;
         std::function<void()> repaintTrees;
+        // A job's worker holds the connection: nothing is stored meanwhile.
+        std::function<bool()> jobRunning;
     };
+    // How long typing rests before what was typed is stored.
+    static constexpr int kTypingPauseMs = 1000;
     explicit InfoPanel(Parts parts);
 
     void ShowSize(TDirectoryList *record);
@@ -38,6 +43,10 @@ public:
     // text typed since it was filled or stored is stored now, as leaving
     // the box would store it.
     void StoreTypedComment();
+    // The box's text changed: once typing rests, it is stored as leaving
+    // the box would store it, so a viewer that is killed keeps it in its
+    // recovery log.
+    void CommentTyped();
     void TabChanged(int index);
     void DeveloperLinkClicked(QObject *sender);
 
@@ -46,4 +55,5 @@ private:
 
     Parts m_parts;
     int m_lastTab = 0;
+    QTimer m_typingPause;
 };

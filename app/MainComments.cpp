@@ -48,5 +48,6 @@ void TMainForm::MakeInfoPanel() {
     parts.currentItem = [this] { return m_currentItem; };
     parts.storeComment = [this](const QString &text, qint64 id) { return WriteUserComment(text, id); };
     parts.repaintTrees = [this] { RepaintTrees(); };
+    parts.jobRunning = [this] { return JobRunning(); };
     m_info = std::make_unique<InfoPanel>(std::move(parts));
 }

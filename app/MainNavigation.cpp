@@ -89,6 +89,10 @@ void TMainForm::WireNavigationAndMarks() {
     InstallEditKeys(mem_Comments);
     InstallEditKeys(edit_Search);
     MakeInfoPanel();
+    connect(mem_Comments, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_info)
+            Quietly([this] { m_info->CommentTyped(); });
+    });
     MakeUserWork();
     WireStatistics();
     connect(pc_Information, &QTabWidget::currentChanged, this,

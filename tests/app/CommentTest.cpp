@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
+#include "marks/uPendingOperations.h"
 #include "platform/CheckTreeView.h"
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
@@ -153,6 +154,25 @@ TEST_F(Comments, TypedTextIsKeptBySaveExportAndClosingWithoutLeavingTheBox) {
     w.reset();
     EXPECT_EQ(onDisk(m_path, 11), QStringLiteral("by Save, by Export"));
     EXPECT_EQ(onDisk(m_path, 12), QStringLiteral("by closing"));
+}
+
+// A viewer killed while the cursor is still in the box keeps what was typed
+// once typing rested: it is stored, and so reaches the recovery log, as
+// leaving the box would store it.
+TEST_F(Comments, TypedTextIsStoredOnceTypingRests) {
+    FocusFile(0);
+    Enter();
+    w->mem_Comments->insertPlainText(QStringLiteral("typed"));
+    EXPECT_EQ(Stored(11), std::nullopt) << "not while typing";
+    EXPECT_TRUE(WaitFor([&] { return Stored(11) == QStringLiteral("typed"); }));
+    EXPECT_TRUE(w->CurrentItem()->HasComment());
+    EXPECT_EQ(Box(), QStringLiteral("typed")) << "the box is left as it is";
+    EXPECT_FALSE(w->UnsavedOperations().isEmpty());
+
+    // Leaving the box and coming back stores nothing twice and loses nothing.
+    w->mem_Comments->insertPlainText(QStringLiteral(" more"));
+    Leave();
+    EXPECT_EQ(Stored(11), QStringLiteral("typed more"));
 }
 
 TEST(EditKeys, WordDeletion) {
