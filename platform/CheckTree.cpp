@@ -1,6 +1,7 @@
 #include "platform/CheckTree.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -15,14 +16,15 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-// 48 bytes: a large folder holds a node in each view for every child. The
-// first child's prev is the last child, so the list needs no tail pointer;
-// only nodes with children carry counts, kept beside the nodes.
+// 32 bytes: a large folder holds a node in each view for every child. Nodes
+// name each other by their place in the tree's pool (0: none). The first
+// child's prev is the last child, so the list needs no tail link; only
+// nodes with children carry counts, kept beside the nodes.
 struct CheckNode {
-    CheckNode *parent = nullptr;
-    CheckNode *first = nullptr;
-    CheckNode *prev = nullptr;
-    CheckNode *next = nullptr;
+    quint32 parent = 0;
+    quint32 first = 0;
+    quint32 prev = 0;
+    quint32 next = 0;
     void *record = nullptr;
     quint32 counts = 0; // 1-based slot of its ChildCounts; 0 while it has none
     CheckState state = CheckState::Unticked;
@@ -32,7 +34,7 @@ struct CheckNode {
     bool expanded : 1 = false;
     bool selected : 1 = false;
 };
-static_assert(sizeof(void *) != 8 || sizeof(CheckNode) == 48, "a node grew");
+static_assert(sizeof(void *) != 8 || sizeof(CheckNode) == 32, "a node grew");
 
 namespace {
 
@@ -52,7 +54,25 @@ Plain PlainOf(CheckState s)
     }
 }
 
-constexpr size_t kBlockNodes = 4096;
+constexpr int kBlockShift = 12;
+constexpr size_t kBlockNodes = size_t(1) << kBlockShift;
+// Blocks are aligned to their size, so a node finds its block's header
+// (which takes the block's first slot) from its own address.
+constexpr size_t kBlockBytes = kBlockNodes * sizeof(CheckNode);
+static_assert((kBlockBytes & (kBlockBytes - 1)) == 0, "a block's size is its alignment");
+
+struct BlockHeader {
+    quint32 number;
+};
+
+CheckNode *AllocateBlock(quint32 number, size_t nodes)
+{
+    void *memory = nullptr;
+    if (posix_memalign(&memory, kBlockBytes, nodes * sizeof(CheckNode)) != 0)
+        throw std::bad_alloc();
+    new (memory) BlockHeader{number};
+    return static_cast<CheckNode *>(memory);
+}
 
 void Poison(CheckNode *node, bool poisoned)
 {
@@ -69,34 +89,67 @@ void Poison(CheckNode *node, bool poisoned)
 #endif
 }
 
-void FreeBlock(CheckNode *block)
+void FreeBlock(CheckNode *block, size_t nodes)
 {
 #ifdef KILN_POISON_NODES
-    ASAN_UNPOISON_MEMORY_REGION(block, kBlockNodes * sizeof(CheckNode));
+    ASAN_UNPOISON_MEMORY_REGION(block, nodes * sizeof(CheckNode));
+#else
+    (void)nodes;
 #endif
-    ::operator delete(block);
+    std::free(block);
 }
 
 } // namespace
 
+CheckTree::NodePool::NodePool()
+{
+    // Block 0: its header and the root.
+    m_blocks.push_back(AllocateBlock(0, 2));
+    new (m_blocks[0] + 1) CheckNode;
+}
+
 CheckTree::NodePool::~NodePool()
 {
-    for (CheckNode *block : m_blocks)
-        FreeBlock(block);
+    for (size_t i = 0; i < m_blocks.size(); ++i)
+        FreeBlock(m_blocks[i], i ? kBlockNodes : 2);
+}
+
+CheckNode *CheckTree::NodePool::Root() const { return m_blocks[0] + 1; }
+
+CheckNode *CheckTree::NodePool::At(quint32 link) const
+{
+    return link ? m_blocks[link >> kBlockShift] + (link & (kBlockNodes - 1)) : nullptr;
+}
+
+quint32 CheckTree::NodePool::LinkOf(const CheckNode *node)
+{
+    if (!node)
+        return 0;
+    const auto address = reinterpret_cast<quintptr>(node);
+    const quintptr base = address & ~quintptr(kBlockBytes - 1);
+    const quint32 number = reinterpret_cast<const BlockHeader *>(base)->number;
+    return (number << kBlockShift) | static_cast<quint32>((address - base) / sizeof(CheckNode));
+}
+
+CheckNode *CheckTree::NodePool::NewBlock()
+{
+    // Links are 32 bits: block numbers stop where they would overflow.
+    if (m_blocks.size() >= (size_t(1) << (32 - kBlockShift)))
+        throw std::bad_alloc();
+    m_blocks.push_back(AllocateBlock(static_cast<quint32>(m_blocks.size()), kBlockNodes));
+    m_usedInLast = 1; // the header's slot
+    return m_blocks.back();
 }
 
 CheckNode *CheckTree::NodePool::Make()
 {
     CheckNode *slot = nullptr;
     if (!m_free.empty()) {
-        slot = m_free.back();
+        slot = At(m_free.back());
         m_free.pop_back();
     } else {
-        if (m_blocks.empty() || m_usedInLast == kBlockNodes) {
-            m_blocks.push_back(static_cast<CheckNode *>(::operator new(kBlockNodes * sizeof(CheckNode))));
-            m_usedInLast = 0;
-        }
-        slot = m_blocks.back() + m_usedInLast++;
+        CheckNode *block = m_blocks.size() == 1 || m_usedInLast == kBlockNodes ? NewBlock() : m_blocks.back();
+        slot = block + m_usedInLast++;
     }
     Poison(slot, false);
     ++m_live;
@@ -105,25 +158,31 @@ CheckNode *CheckTree::NodePool::Make()
 
 void CheckTree::NodePool::Free(CheckNode *node)
 {
+    const quint32 link = LinkOf(node);
     node->~CheckNode();
     Poison(node, true);
-    m_free.push_back(node);
+    m_free.push_back(link);
     --m_live;
 }
 
 void CheckTree::NodePool::ReleaseIfEmpty()
 {
-    if (m_live != 0 || m_blocks.empty())
+    if (m_live != 0 || m_blocks.size() == 1)
         return;
-    for (CheckNode *block : m_blocks)
-        FreeBlock(block);
-    m_blocks.clear();
+    for (size_t i = 1; i < m_blocks.size(); ++i)
+        FreeBlock(m_blocks[i], kBlockNodes);
+    m_blocks.resize(1);
     m_free.clear();
     m_free.shrink_to_fit();
     m_usedInLast = 0;
 }
 
-CheckTree::CheckTree() : m_root(new CheckNode) {}
+CheckTree::CheckTree() : m_root(m_pool.Root()) {}
+
+CheckNode *CheckTree::ParentOf(const CheckNode *node) const { return m_pool.At(node->parent); }
+CheckNode *CheckTree::FirstOf(const CheckNode *node) const { return m_pool.At(node->first); }
+CheckNode *CheckTree::PrevOf(const CheckNode *node) const { return m_pool.At(node->prev); }
+CheckNode *CheckTree::NextOf(const CheckNode *node) const { return m_pool.At(node->next); }
 
 CheckTree::ChildCounts CheckTree::CountsOf(const CheckNode *node) const
 {
@@ -179,7 +238,6 @@ CheckTree::~CheckTree()
     if (CheckTreeListener *l = m_listener.exchange(nullptr))
         l->TreeDestroyed();
     DeleteChildren(nullptr);
-    delete m_root;
 }
 
 CheckNode *CheckTree::Owner(CheckNode *parent) const
@@ -205,16 +263,17 @@ CheckNode *CheckTree::AddChild(CheckNode *parent, void *record)
 {
     CheckNode *owner = Owner(parent);
     CheckNode *node = m_pool.Make();
+    const quint32 link = NodePool::LinkOf(node);
     node->record = record;
-    node->parent = owner;
-    if (CheckNode *first = owner->first) {
-        CheckNode *last = first->prev;
-        last->next = node;
-        node->prev = last;
-        first->prev = node;
+    node->parent = NodePool::LinkOf(owner);
+    if (CheckNode *first = FirstOf(owner)) {
+        CheckNode *last = PrevOf(first);
+        last->next = link;
+        node->prev = first->prev;
+        first->prev = link;
     } else {
-        owner->first = node;
-        node->prev = node;
+        owner->first = link;
+        node->prev = link;
     }
     owner->hasChildren = true;
     Count(owner, node->state, +1);
@@ -225,18 +284,19 @@ CheckNode *CheckTree::AddChild(CheckNode *parent, void *record)
 
 void CheckTree::Unlink(CheckNode *node)
 {
-    CheckNode *owner = node->parent;
-    CheckNode *first = owner->first;
+    CheckNode *owner = ParentOf(node);
+    CheckNode *first = FirstOf(owner);
+    CheckNode *next = NextOf(node);
     if (node == first) {
         owner->first = node->next;
-        if (node->next)
-            node->next->prev = node->prev; // the new first carries the last
+        if (next)
+            next->prev = node->prev; // the new first carries the last
     } else {
-        node->prev->next = node->next;
-        (node->next ? node->next : first)->prev = node->prev;
+        PrevOf(node)->next = node->next;
+        (next ? next : first)->prev = node->prev;
     }
     Count(owner, node->state, -1);
-    node->parent = node->prev = node->next = nullptr;
+    node->parent = node->prev = node->next = 0;
 }
 
 // Frees node and everything below it without recursion: damaged reports can
@@ -245,14 +305,13 @@ void CheckTree::FreeSubtree(CheckNode *node)
 {
     CheckNode *cur = node;
     while (cur) {
-        if (cur->first) {
-            CheckNode *child = cur->first;
+        if (CheckNode *child = FirstOf(cur)) {
             cur->first = child->next;
-            child->next = nullptr;
+            child->next = 0;
             cur = child;
             continue;
         }
-        CheckNode *up = cur == node ? nullptr : cur->parent;
+        CheckNode *up = cur == node ? nullptr : ParentOf(cur);
         if (cur == m_focused)
             m_focused = nullptr;
         if (cur->selected)
@@ -281,12 +340,12 @@ void CheckTree::DeleteChildren(CheckNode *node)
     if (!owner->first)
         return;
     ++m_deletions;
-    CheckNode *child = owner->first;
-    owner->first = nullptr;
+    CheckNode *child = FirstOf(owner);
+    owner->first = 0;
     DropCounts(owner);
     while (child) {
-        CheckNode *next = child->next;
-        child->next = nullptr;
+        CheckNode *next = NextOf(child);
+        child->next = 0;
         FreeSubtree(child);
         child = next;
     }
@@ -299,21 +358,22 @@ void CheckTree::Clear()
     DeleteChildren(nullptr);
 }
 
-CheckNode *CheckTree::FirstChild(CheckNode *parent) const { return Owner(parent)->first; }
+CheckNode *CheckTree::FirstChild(CheckNode *parent) const { return FirstOf(Owner(parent)); }
 CheckNode *CheckTree::LastChild(CheckNode *parent) const
 {
-    const CheckNode *first = Owner(parent)->first;
-    return first ? first->prev : nullptr;
+    const CheckNode *first = FirstOf(Owner(parent));
+    return first ? PrevOf(first) : nullptr;
 }
-CheckNode *CheckTree::NextSibling(CheckNode *node) const { return node ? node->next : nullptr; }
+CheckNode *CheckTree::NextSibling(CheckNode *node) const { return node ? NextOf(node) : nullptr; }
 CheckNode *CheckTree::PrevSibling(CheckNode *node) const
 {
-    return node && node != node->parent->first ? node->prev : nullptr;
+    return node && node != FirstOf(ParentOf(node)) ? PrevOf(node) : nullptr;
 }
 
 CheckNode *CheckTree::Parent(CheckNode *node) const
 {
-    return node && node->parent != m_root ? node->parent : nullptr;
+    CheckNode *parent = node ? ParentOf(node) : nullptr;
+    return parent != m_root ? parent : nullptr;
 }
 
 int CheckTree::ChildCount(CheckNode *parent) const { return CountsOf(Owner(parent)).all; }
@@ -338,12 +398,12 @@ void CheckTree::SetRecord(CheckNode *node, void *record)
 CheckNode *CheckTree::GetNext(CheckNode *node) const
 {
     if (!node)
-        return m_root->first;
+        return FirstOf(m_root);
     if (node->first)
-        return node->first;
-    for (CheckNode *n = node; n && n != m_root; n = n->parent)
+        return FirstOf(node);
+    for (CheckNode *n = node; n && n != m_root; n = ParentOf(n))
         if (n->next)
-            return n->next;
+            return NextOf(n);
     return nullptr;
 }
 
@@ -352,7 +412,7 @@ bool CheckTree::Contains(CheckNode *node) const
 {
     if (!node)
         return false;
-    for (CheckNode *n = m_root->first; n; n = GetNext(n))
+    for (CheckNode *n = FirstOf(m_root); n; n = GetNext(n))
         if (n == node)
             return true;
     return false;
@@ -362,7 +422,7 @@ bool CheckTree::IsInSubtree(CheckNode *node, CheckNode *ancestor) const
 {
     if (!ancestor)
         return node != nullptr;
-    for (CheckNode *n = node; n && n != m_root; n = n->parent)
+    for (CheckNode *n = node; n && n != m_root; n = ParentOf(n))
         if (n == ancestor)
             return true;
     return false;
@@ -443,7 +503,7 @@ void CheckTree::ClearSelection()
 {
     if (m_selected == 0)
         return;
-    for (CheckNode *n = m_root->first; n && m_selected > 0; n = GetNext(n))
+    for (CheckNode *n = FirstOf(m_root); n && m_selected > 0; n = GetNext(n))
         if (n->selected) {
             n->selected = false;
             --m_selected;
@@ -483,9 +543,9 @@ void CheckTree::ChildStateCounts(CheckNode *node, int *ticked, int *unticked, in
 // Every state change goes through here so that the parent's counts stay right.
 void CheckTree::ApplyState(CheckNode *node, CheckState state)
 {
-    if (node->parent) {
-        Count(node->parent, node->state, -1);
-        Count(node->parent, state, +1);
+    if (CheckNode *parent = ParentOf(node)) {
+        Count(parent, node->state, -1);
+        Count(parent, state, +1);
     }
     node->state = state;
 }
@@ -528,8 +588,8 @@ bool CheckTree::ChangeState(CheckNode *node, CheckState state, bool trackDown, b
         const Plain plain = PlainOf(newState);
         if (trackDown && plain != Plain::Partly) {
             const CheckState target = plain == Plain::Ticked ? CheckState::Ticked : CheckState::Unticked;
-            for (CheckNode *child = node->first; child;) {
-                CheckNode *next = child->next;
+            for (CheckNode *child = FirstOf(node); child;) {
+                CheckNode *next = NextOf(child);
                 if (child->type != CheckType::None && PlainOf(child->state) != plain) {
                     ChangeState(child, target, true, false);
                     if (epoch != m_deletions)
@@ -550,7 +610,7 @@ bool CheckTree::ChangeState(CheckNode *node, CheckState state, bool trackDown, b
 
 void CheckTree::TrackAncestors(CheckNode *node, quint64 epoch)
 {
-    for (CheckNode *p = node->parent; p && p != m_root; p = p->parent) {
+    for (CheckNode *p = ParentOf(node); p && p != m_root; p = ParentOf(p)) {
         const ChildCounts counts = CountsOf(p);
         if (p->type != CheckType::TriState || counts.all == 0)
             return;
@@ -624,15 +684,15 @@ void CheckTree::Sort(CheckNode *parent, const Compare &compare, bool ascending, 
         CheckNode *owner = pending.back();
         pending.pop_back();
         kids.clear();
-        for (CheckNode *c = owner->first; c; c = c->next)
+        for (CheckNode *c = FirstOf(owner); c; c = NextOf(c))
             kids.push_back(c);
         if (kids.size() > 1) {
             MergeSort(kids, compare, ascending);
             for (size_t i = 0; i < kids.size(); ++i) {
-                kids[i]->prev = kids[i ? i - 1 : kids.size() - 1];
-                kids[i]->next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
+                kids[i]->prev = NodePool::LinkOf(kids[i ? i - 1 : kids.size() - 1]);
+                kids[i]->next = i + 1 < kids.size() ? NodePool::LinkOf(kids[i + 1]) : 0;
             }
-            owner->first = kids.front();
+            owner->first = NodePool::LinkOf(kids.front());
         }
         if (recursive)
             for (CheckNode *c : kids)

@@ -124,20 +124,35 @@ private:
     void NotifyStructure();
     void NotifyRepaint();
     CheckNode *Owner(CheckNode *parent) const;
+    CheckNode *ParentOf(const CheckNode *node) const;
+    CheckNode *FirstOf(const CheckNode *node) const;
+    CheckNode *PrevOf(const CheckNode *node) const;
+    CheckNode *NextOf(const CheckNode *node) const;
 
     // Nodes come in blocks: a folder of a million children costs a few
     // hundred allocations, not a million, and no allocator header per node.
+    // Nodes link to each other by their 32-bit place in the pool, which
+    // halves a node.
     class NodePool {
     public:
+        NodePool();
         ~NodePool();
+        NodePool(const NodePool &) = delete;
+        NodePool &operator=(const NodePool &) = delete;
+        // The root lives in a block of its own that is never given back.
+        CheckNode *Root() const;
         CheckNode *Make();
         void Free(CheckNode *node);
-        // Gives the blocks back once no node is alive.
+        // Gives the blocks back once no node but the root is alive.
         void ReleaseIfEmpty();
+        // A link and the node it names; link 0 names no node.
+        CheckNode *At(quint32 link) const;
+        static quint32 LinkOf(const CheckNode *node);
 
     private:
-        std::vector<CheckNode *> m_blocks;
-        std::vector<CheckNode *> m_free;
+        CheckNode *NewBlock();
+        std::vector<CheckNode *> m_blocks; // block k holds links k << 12 and up
+        std::vector<quint32> m_free;
         size_t m_usedInLast = 0;
         size_t m_live = 0;
     };

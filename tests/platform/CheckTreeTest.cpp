@@ -316,42 +316,61 @@ TEST(CheckTree, SiblingLinksHoldThroughAddsDeletesAndSorts)
     CheckTree tree;
     CheckNode *parent = tree.AddChild(nullptr, nullptr);
     std::vector<CheckNode *> expected;
-    std::map<CheckNode *, int> key;
     unsigned seed = 7;
     auto random = [&](unsigned n) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
+    };
+    // The sort key rides in the record.
+    auto key = [&](CheckNode *n) { return static_cast<int>(reinterpret_cast<quintptr>(tree.Record(n))); };
+    auto add = [&] {
+        CheckNode *n = tree.AddChild(parent, reinterpret_cast<void *>(quintptr(random(50))));
+        expected.push_back(n);
     };
     auto check = [&](int step) {
         std::vector<CheckNode *> forward, backward;
         for (CheckNode *c = tree.FirstChild(parent); c; c = tree.NextSibling(c))
             forward.push_back(c);
         for (CheckNode *c = tree.LastChild(parent); c; c = tree.PrevSibling(c))
-            backward.insert(backward.begin(), c);
+            backward.push_back(c);
+        std::reverse(backward.begin(), backward.end());
         ASSERT_EQ(forward, expected) << "step " << step;
         ASSERT_EQ(backward, expected) << "step " << step;
         ASSERT_EQ(tree.ChildCount(parent), static_cast<int>(expected.size())) << "step " << step;
+        for (CheckNode *c : expected)
+            ASSERT_EQ(tree.Parent(c), parent) << "step " << step;
     };
-    for (int step = 0; step < 3000; ++step) {
-        const unsigned op = random(10);
-        if (op < 5 || expected.empty()) {
-            CheckNode *n = tree.AddChild(parent, nullptr);
-            key[n] = static_cast<int>(random(50));
-            expected.push_back(n);
-        } else if (op < 9) {
-            // Ends and the only child come up often with small lists.
-            const unsigned at = op == 5 ? 0 : op == 6 ? static_cast<unsigned>(expected.size() - 1)
-                                                      : random(static_cast<unsigned>(expected.size()));
-            tree.DeleteNode(expected[at]);
-            expected.erase(expected.begin() + at);
-        } else {
-            tree.Sort(parent, [&](CheckNode *a, CheckNode *b) { return key[a] - key[b]; }, true);
-            std::stable_sort(expected.begin(), expected.end(),
-                             [&](CheckNode *a, CheckNode *b) { return key[a] < key[b]; });
+    // Nodes come in blocks of a few thousand: the list reaches over several,
+    // and freed places anywhere are taken again.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 5000; ++i)
+            add();
+        check(-1);
+        for (int step = 0; step < 2000; ++step) {
+            const unsigned op = random(10);
+            if (op < 5 || expected.empty()) {
+                add();
+            } else if (op < 9) {
+                // Ends and the only child come up often with small lists.
+                const unsigned at = op == 5 ? 0 : op == 6 ? static_cast<unsigned>(expected.size() - 1)
+                                                          : random(static_cast<unsigned>(expected.size()));
+                tree.DeleteNode(expected[at]);
+                expected.erase(expected.begin() + at);
+            } else {
+                tree.Sort(parent, [&](CheckNode *a, CheckNode *b) { return key(a) - key(b); }, true);
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [&](CheckNode *a, CheckNode *b) { return key(a) < key(b); });
+            }
+            check(step);
+            if (::testing::Test::HasFatalFailure())
+                return;
         }
-        check(step);
-        if (::testing::Test::HasFatalFailure())
-            return;
+        // Emptied, the tree gives its blocks back; the next round starts afresh.
+        tree.Clear();
+        expected.clear();
+        EXPECT_EQ(tree.TotalCount(), 0);
+        parent = tree.AddChild(nullptr, nullptr);
+        EXPECT_EQ(tree.Parent(parent), nullptr);
     }
 }
 
