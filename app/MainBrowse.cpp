@@ -77,6 +77,7 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
         bool expandAllowed = true;
         tv_FolderTreeExpanding(newNode, expandAllowed);
         m_filesTree.Clear();
+        tv_FilesTree->ScrollToTop();
         // The loader's job changed the text; this job shows its own.
         busy->SetText(Lang::WaitAdding);
         TAddingThread *started = filler;

@@ -3,6 +3,7 @@
 #include "app/AppDialogs.h"
 #include "app/Main.h"
 #include "app/SearchController.h"
+#include "platform/CheckTreeView.h"
 #include "platform/ufWaitForm.h"
 #include "search/uSearchLang.h"
 
@@ -26,7 +27,10 @@ void TMainForm::WireSearch() {
         if (page.Owns(m_currentItem))
             ForgetCurrentItem();
     };
-    parts.listReplaced = [this] { ForgetCurrentItem(); };
+    parts.listReplaced = [this] {
+        ForgetCurrentItem();
+        tv_FilesTree->ScrollToTop();
+    };
     parts.folderPath = [this](qint64 id) { return ItemFolderPath(id); };
     parts.goToResult = [this](qint64 id, bool intoFolder) { GoToSearchResult(id, intoFolder); };
     parts.showFolderContents = [this](CheckNode *folder) { ShowFolderContents(folder); };
@@ -35,6 +39,7 @@ void TMainForm::WireSearch() {
             m_indexStatus = new QLabel(sb_InfoStatusBar);
             m_indexStatus->setObjectName(QStringLiteral("sb_IndexStatus"));
             m_indexStatus->setToolTip(SearchLang::IndexBuildingHint);
+            m_indexStatus->setContentsMargins(0, 0, 8, 0); // off the window's edge
             sb_InfoStatusBar->addPermanentWidget(m_indexStatus);
         }
         m_indexStatus->setText(text);

@@ -406,6 +406,8 @@ CheckTreeView::Hit CheckTreeView::HitTest(const QPoint &pos) const
     return hit;
 }
 
+void CheckTreeView::ScrollToTop() { verticalScrollBar()->setValue(0); }
+
 void CheckTreeView::ScrollIntoView(CheckNode *node)
 {
     const int row = RowOf(node);

@@ -43,6 +43,9 @@ public:
     void SetFullRowSelect(bool on);
 
     void ScrollIntoView(CheckNode *node);
+    // A list of new content starts at its first row, wherever the last one
+    // was scrolled to.
+    void ScrollToTop();
     CheckNode *NodeAt(const QPoint &viewportPos) const;
     QRect NodeRect(CheckNode *node) const; // in viewport coordinates
 

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <exception>
+#include <optional>
 #include <sqlite3.h>
 
 bool TSearchPage::Owns(const TDirectoryList *record) const {
@@ -45,13 +46,19 @@ std::unique_ptr<TDirectoryList> SearchRecordFromRow(sqlite3 *db, sqlite3_stmt *r
 }
 
 TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fileList, CheckNode *selectAllNode,
-                            int limit, TSearchPage &page, const std::function<void(int message)> &post) {
+                            int limit, TSearchPage &page, const std::function<void(int message)> &post,
+                            const std::atomic_bool *cancel) {
     TPageOutcome outcome;
     if (!statement)
         return outcome;
+    std::optional<SearchCancelScope> cancelling;
+    cancelling.emplace(db, cancel);
     int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW && sqlite3_column_count(statement) > kSearchTotalColumn)
+    if (rc == SQLITE_ROW && sqlite3_column_count(statement) > kSearchTotalColumn) {
         outcome.total = sqlite3_column_int64(statement, kSearchTotalColumn);
+        // Stopped now, the page would end short and no page could follow it.
+        cancelling.reset();
+    }
     while (rc == SQLITE_ROW && outcome.added < limit) {
         try {
             std::unique_ptr<TDirectoryList> record = SearchRecordFromRow(db, statement);
@@ -112,9 +119,9 @@ void TThread_ContinueSearch::Execute() {
     // messages are posted before it.
     if (!m_job.fileList || !m_job.page || !m_job.outcome)
         return;
-    SearchCancelScope cancelling(m_job.db, m_job.cancel);
     sqlite3_stmt *statement = m_job.statement;
     if (TSearchStart *start = m_job.start) {
+        SearchCancelScope cancelling(m_job.db, m_job.cancel);
         start->statement = PrepareSearch(m_job.db, start->query(m_job.db));
         statement = start->statement.get();
         if (statement && start->countFirst) {
@@ -131,5 +138,6 @@ void TThread_ContinueSearch::Execute() {
     TreeUpdateBlock block(*m_job.fileList);
     DetachedCheckHandlers detached(*m_job.fileList);
     *m_job.outcome = LoadResultPage(m_job.db, statement, *m_job.fileList, m_job.selectAllNode, m_job.limit,
-                                    *m_job.page, [this](int message) { PostMessage(m_mainWindow, message); });
+                                    *m_job.page, [this](int message) { PostMessage(m_mainWindow, message); },
+                                    m_job.cancel);
 }

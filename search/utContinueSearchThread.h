@@ -50,9 +50,13 @@ struct TPageOutcome {
 // the message numbers to send to the main window: TickedResult,
 // UntickedResult and, at the end of the results, NoMoreResults. A row whose
 // handling fails is dropped and the next one read. Without a statement no row
-// is read and nothing is posted.
+// is read and nothing is posted. Setting cancel (may be null) stops the
+// reading, until a counted statement has given its first row: the rest of
+// its page only reads rows already found, so the page is completed and the
+// next page can follow it.
 TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fileList, CheckNode *selectAllNode,
-                            int limit, TSearchPage &page, const std::function<void(int message)> &post);
+                            int limit, TSearchPage &page, const std::function<void(int message)> &post,
+                            const std::atomic_bool *cancel = nullptr);
 
 // A search begun on the worker, so that neither collecting the matches nor
 // counting them holds the window: the worker builds and prepares the

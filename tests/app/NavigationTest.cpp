@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
@@ -158,6 +160,52 @@ TEST_F(Navigation, UpAndDoubleClickAreVisits) {
     EXPECT_EQ(before.mid(0, 3), (QStringList{QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("K")}));
     EXPECT_EQ(before.size(), 4);
     EXPECT_TRUE(PrevOn());
+}
+
+// A list of new content, another folder or the next page of results,
+// starts at its first row wherever the last one was scrolled to.
+TEST(ListScroll, ANewFolderOrPageStartsAtItsFirstRow) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("scroll.veskrep"));
+    QList<FixtureRow> rows = {{1, -1, true, QStringLiteral("A"), 0}, {2, -1, true, QStringLiteral("B"), 0}};
+    for (int i = 0; i < 1100; ++i)
+        rows.append({100 + i, 1, false, QStringLiteral("a%1.txt").arg(i), 5});
+    for (int i = 0; i < 60; ++i)
+        rows.append({2000 + i, 2, false, QStringLiteral("b%1.txt").arg(i), 5});
+    WriteSqlReport(path, rows);
+    auto w = std::make_unique<TMainForm>(path);
+    ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
+    w->resize(1430, 815);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    CheckTree &folders = w->FolderTree();
+    CheckNode *a = folders.FirstChild(folders.FirstChild(nullptr));
+    ASSERT_NE(a, nullptr);
+    QScrollBar *bar = w->tv_FilesTree->verticalScrollBar();
+    auto scrollToEnd = [&] {
+        ASSERT_TRUE(WaitFor([&] { return bar->maximum() > 0; }));
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 0);
+    };
+
+    folders.SetFocused(a);
+    ASSERT_NO_FATAL_FAILURE(scrollToEnd());
+    folders.SetFocused(folders.NextSibling(a));
+    ASSERT_EQ(w->FilesTree().ChildCount(nullptr), 60);
+    EXPECT_TRUE(WaitFor([&] { return bar->maximum() > 0; }));
+    EXPECT_EQ(bar->value(), 0);
+
+    folders.SetFocused(a);
+    ASSERT_NO_FATAL_FAILURE(scrollToEnd());
+    w->edit_Search->setText(QStringLiteral("a*.txt"));
+    w->tb_FastSearchClick();
+    ASSERT_EQ(w->FilesTree().ChildCount(w->FilesTree().FirstChild(nullptr)), 1000);
+    EXPECT_EQ(bar->value(), 0);
+    ASSERT_NO_FATAL_FAILURE(scrollToEnd());
+    w->btn_MoreResults->click();
+    ASSERT_EQ(w->FilesTree().ChildCount(w->FilesTree().FirstChild(nullptr)), 100);
+    EXPECT_TRUE(WaitFor([&] { return bar->maximum() > 0; }));
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(Navigation, EnterInTheFileListOpensTheFocusedFolder) {

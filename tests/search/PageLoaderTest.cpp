@@ -14,15 +14,22 @@ namespace {
 
 class PageLoader : public SearchDbTest {
 protected:
-    // Loads one page of statement into a fresh file list.
-    TPageOutcome Page(sqlite3_stmt *statement, int limit) {
+    // Loads one page of statement into a fresh file list; each message
+    // posted also reaches onMessage.
+    TPageOutcome Page(sqlite3_stmt *statement, int limit, const std::atomic_bool *cancel = nullptr,
+                      const std::function<void()> &onMessage = {}) {
         fileList.Clear();
         page = TSearchPage{};
         page.selectAll = MakeSelectAllRecord(db);
         selectAll = AddNode(fileList, nullptr, page.selectAll.get());
         messages.clear();
         return LoadResultPage(db, statement, fileList, selectAll, limit, page,
-                              [this](int m) { messages.push_back(m); });
+                              [&](int m) {
+                                  messages.push_back(m);
+                                  if (onMessage)
+                                      onMessage();
+                              },
+                              cancel);
     }
     QList<qint64> ShownIds() const {
         QList<qint64> ids;
@@ -81,6 +88,30 @@ TEST_F(PageLoader, ACountedStatementTellsItsTotalAndAStoppedOneSaysItWasStopped)
     out = Page(st.get(), 5);
     EXPECT_FALSE(out.interrupted);
     EXPECT_EQ(out.added, 5);
+}
+
+// Esc that comes once a counted statement gave its first row lets its page
+// complete, so the next page can follow it; a plain statement, whose rows
+// are still being looked for, stops where it is.
+TEST_F(PageLoader, AStopAfterTheFirstCountedRowCompletesThePage) {
+    for (int i = 0; i < 3000; ++i)
+        Add({100000 + i, 1, false, QStringLiteral("bulk%1.bin").arg(i)});
+    std::atomic_bool cancel{false};
+    const auto stopAtFirstRow = [&] { cancel = true; };
+    SqliteStatement counted = PrepareSearch(db, BuildCountedFastSearchQuery(db, QStringLiteral("bulk*")));
+    for (int pageNo = 0; pageNo < 2; ++pageNo) {
+        cancel = false;
+        const TPageOutcome out = Page(counted.get(), 1000, &cancel, stopAtFirstRow);
+        EXPECT_FALSE(out.interrupted) << "page " << pageNo;
+        EXPECT_EQ(out.added, 1000) << "page " << pageNo;
+        EXPECT_EQ(out.total, 3000);
+        EXPECT_EQ(ShownIds().value(0), 100000 + 1000 * pageNo);
+    }
+    SqliteStatement plain = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("bulk*")));
+    cancel = false;
+    const TPageOutcome out = Page(plain.get(), 1000, &cancel, stopAtFirstRow);
+    EXPECT_TRUE(out.interrupted);
+    EXPECT_LT(out.added, 1000);
 }
 
 TEST_F(PageLoader, ExactlyALimitOfRowsEndsWithTheNextEmptyPage) {
