@@ -30,7 +30,9 @@ InfoPanel::InfoPanel(Parts parts) : m_parts(std::move(parts)) {
 }
 
 void InfoPanel::CommentTyped() {
-    if (!m_parts.ui->mem_Comments->isReadOnly())
+    // Filling the box for an item changes its text too, but leaves it unmodified.
+    const QPlainTextEdit *box = m_parts.ui->mem_Comments;
+    if (!box->isReadOnly() && box->document()->isModified())
         m_typingPause.start();
 }
 

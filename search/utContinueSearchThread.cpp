@@ -51,8 +51,7 @@ TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fil
     TPageOutcome outcome;
     if (!statement)
         return outcome;
-    std::optional<SearchCancelScope> cancelling;
-    cancelling.emplace(db, cancel);
+    std::optional<SearchCancelScope> cancelling(std::in_place, db, cancel);
     int rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW && sqlite3_column_count(statement) > kSearchTotalColumn) {
         outcome.total = sqlite3_column_int64(statement, kSearchTotalColumn);
