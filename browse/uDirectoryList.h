@@ -5,6 +5,7 @@
 #include "browse/uTextHelpers.h"
 #include "report/SqliteHandles.h"
 
+#include <QAnyStringView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -28,8 +29,9 @@ using TDirectoryChildren = std::vector<std::unique_ptr<TDirectoryList>>;
 
 class TDirectoryList {
 public:
-    // A record with its name's units right behind it, in one block: a large
-    // folder holds a million records. Resolves hasComment at once with a
+    // A record with its name right behind it, in one block: a large folder
+    // holds a million records. A name whose characters all fit in a byte
+    // (most names on a drive) keeps a byte per character. Resolves hasComment at once with a
     // comment probe on db; without a connection the record has no comment.
     static std::unique_ptr<TDirectoryList> Make(sqlite3 *db, QStringView name, qint64 id, qint64 id_parent,
                                                 qint64 size, bool isFolder, bool isDeleted, qint32 f_attr,
@@ -40,14 +42,15 @@ public:
     // The block came from Make.
     static void operator delete(void *memory);
 
-    // Valid while the record lives; Name().toString() for a copy.
-    QStringView Name() const;
+    // Valid while the record lives; Name().toString() for a copy. Latin-1
+    // or UTF-16, as stored.
+    QAnyStringView Name() const;
 
     // The loaded children; an empty list is created when there is none.
     TDirectoryChildren &Children();
     // Destroys the children and drops the list; the next Children() is empty.
     void ReleaseChildren();
-    bool HasChildrenList() const { return !m_released; }
+    bool HasChildrenList() const { return m_children != ReleasedMark(); }
 
     bool HasComment() const { return hasComment == 1; }
     void SetHasComment(bool flag) { hasComment = flag ? 1 : 0; }
@@ -63,30 +66,37 @@ public:
     // Records alive in the process (for leak checks and memory figures).
     static int LiveCount();
 
-    // Laid out widest first, 80 bytes before the name.
+    // Laid out widest first, 72 bytes before the name.
     qint64 id;
     qint64 id_parent;
     qint64 size;
     double f_create;
     double f_update;
     double f_access;
-    // Made on first need: most records (files) never hold a child.
-    std::unique_ptr<TDirectoryChildren> children;
     CheckNode *folderNode;
-    qint32 im_ind;
-    qint32 f_attr;
-    qint8 hasComment;
-    bool isFolder;
-    bool isDeleted;
 
 private:
-    TDirectoryList(sqlite3 *db, quint32 nameLength, qint64 id, qint64 id_parent, qint64 size, bool isFolder,
-                   bool isDeleted, qint32 f_attr, double f_create, double f_update, double f_access);
-    char16_t *NameUnits() { return reinterpret_cast<char16_t *>(this + 1); }
-    const char16_t *NameUnits() const { return reinterpret_cast<const char16_t *>(this + 1); }
+    // Made on first need: most records (files) never hold a child. Null
+    // until asked for, ReleasedMark() once dropped.
+    TDirectoryChildren *m_children = nullptr;
 
-    bool m_released = false; // the list was dropped and not asked for since
-    quint32 m_nameLength;
+public:
+    qint32 f_attr;
+    // -1 until determined; an icon past the range is looked up each time.
+    qint16 im_ind;
+    qint8 hasComment;
+    // Set once when made, so that no thread writes the byte they share.
+    bool isFolder : 1;
+    bool isDeleted : 1;
+
+private:
+    TDirectoryList(sqlite3 *db, qint64 id, qint64 id_parent, qint64 size, bool isFolder, bool isDeleted,
+                   qint32 f_attr, double f_create, double f_update, double f_access);
+    static TDirectoryChildren *ReleasedMark();
+    // Behind the record: the name's length in units, times two, plus one
+    // when the units are UTF-16, as a base-128 number; then the units,
+    // UTF-16 ones at an even address.
+    const unsigned char *NameBytes() const { return reinterpret_cast<const unsigned char *>(this + 1); }
 };
 
 // The record a node refers to; null for no node.

@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers of the browsing model.
+#include <QAnyStringView>
 #include <QString>
 #include <QStringView>
 #include <QStringList>
@@ -15,13 +16,11 @@ QStringList SplitText(const QString &text, const QString &separators);
 
 // From the last "." to the end, dot included; a dotless name whole. The
 // view form spares sorting a copy of every name it compares.
-QString ExtensionOf(QStringView name);
-QString ExtensionOf(const QString &name);
+QString ExtensionOf(QAnyStringView name);
 
 // Character by character with ASCII a-z folded to upper case, every other
 // character by its code value; a prefix sorts first. Negative, 0 or positive.
-int CompareNames(QStringView a, QStringView b);
-inline int CompareNames(const QString &a, const QString &b) { return CompareNames(QStringView(a), QStringView(b)); }
+int CompareNames(QAnyStringView a, QAnyStringView b);
 
 // Kilobytes rounded up, no unit.
 qint64 SizeInKb(qint64 bytes);

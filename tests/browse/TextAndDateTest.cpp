@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
+#include <vector>
 
 TEST(ReportDate, BothFormsGiveTheSameDayNumber) {
     const double iso = ParseReportDate("2013-10-21 14:05:09");
@@ -110,19 +112,41 @@ TEST(TextHelpers, ExtensionNamesAndSizes) {
         EXPECT_EQ(SizeInKb(c.bytes), c.kb) << c.bytes;
 }
 
-// A record keeps its name's units right behind it: every unit comes back,
-// a NUL or a lone surrogate from a damaged report included.
+// A record keeps its name right behind it, a byte per character when they
+// all fit in one: every unit comes back, a NUL or a lone surrogate from a
+// damaged report included, and the length's own size grows with the name.
 TEST(RecordName, KeepsEveryUnitOfTheName) {
     const char16_t odd[] = {u'a', 0, 0xD800, u'b', 0xFFFF};
-    const QString texts[] = {QString(), QStringLiteral("a"), QStringLiteral("Фото 2019.jpg"),
-                             QString(reinterpret_cast<const QChar *>(odd), 5), QString(100000, QChar(u'я'))};
+    const char16_t latinOdd[] = {u'c', 0, 0xE9, 0xFF, 1};
+    const QString texts[] = {QString(), QStringLiteral("a"), QStringLiteral("IMG_0001.JPG"),
+                             QStringLiteral("Фото 2019.jpg"), QString(reinterpret_cast<const QChar *>(odd), 5),
+                             QString(reinterpret_cast<const QChar *>(latinOdd), 5), QString(63, QChar(u'x')),
+                             QString(64, QChar(u'x')), QString(64, QChar(u'я')), QString(100000, QChar(u'я')),
+                             QString(100000, QChar(0xE4)), QStringLiteral("😀.png")};
+    std::vector<std::unique_ptr<TDirectoryList>> records;
     for (const QString &text : texts) {
-        const auto record = TDirectoryList::Make(nullptr, text, 7, 1, 10, false, true, 32, 1.5, 2.5, 3.5);
+        auto record = TDirectoryList::Make(nullptr, text, 7, 1, 10, false, true, 32, 1.5, 2.5, 3.5);
         EXPECT_EQ(record->Name().size(), text.size());
         EXPECT_EQ(record->Name().toString(), text);
+        EXPECT_EQ(ExtensionOf(record->Name()), ExtensionOf(text));
         // The fields in front of the name are untouched by it.
         EXPECT_EQ(record->id, 7);
         EXPECT_TRUE(record->isDeleted && !record->isFolder);
         EXPECT_EQ(record->f_access, 3.5);
+        records.push_back(std::move(record));
     }
+    // Names kept a byte per character sort among UTF-16 ones as their
+    // characters do: ASCII letters folded, the rest by code value.
+    const auto folded = [](QString text) {
+        for (QChar &c : text)
+            if (c >= u'a' && c <= u'z')
+                c = QChar(c.unicode() - 32);
+        return text;
+    };
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (size_t i = 0; i < records.size(); ++i)
+        for (size_t j = 0; j < records.size(); ++j)
+            EXPECT_EQ(sign(CompareNames(records[i]->Name(), records[j]->Name())),
+                      sign(folded(texts[i]).compare(folded(texts[j]))))
+                << i << " " << j;
 }
