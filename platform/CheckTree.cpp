@@ -16,16 +16,14 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-// 32 bytes: a large folder holds a node in each view for every child. Nodes
-// name each other by their place in the tree's pool (0: none). The first
-// child's prev is the last child, so the list needs no tail link; only
-// nodes with children carry counts, kept beside the nodes.
+// 24 bytes: a large folder holds a node in each view for every child. Nodes
+// name each other by their place in the tree's pool (0: none). Siblings are
+// linked one way; a node that has had children keeps their first and last
+// and their counts beside the nodes, so that a file's node carries none.
 struct CheckNode {
-    quint32 parent = 0;
-    quint32 first = 0;
-    quint32 prev = 0;
-    quint32 next = 0;
     void *record = nullptr;
+    quint32 parent = 0;
+    quint32 next = 0;
     quint32 counts = 0; // 1-based slot of its ChildCounts; 0 while it has none
     CheckState state = CheckState::Unticked;
     CheckType type = CheckType::TriState;
@@ -34,7 +32,7 @@ struct CheckNode {
     bool expanded : 1 = false;
     bool selected : 1 = false;
 };
-static_assert(sizeof(void *) != 8 || sizeof(CheckNode) == 32, "a node grew");
+static_assert(sizeof(void *) != 8 || sizeof(CheckNode) == 24, "a node grew");
 
 namespace {
 
@@ -54,12 +52,14 @@ Plain PlainOf(CheckState s)
     }
 }
 
-constexpr int kBlockShift = 12;
-constexpr size_t kBlockNodes = size_t(1) << kBlockShift;
 // Blocks are aligned to their size, so a node finds its block's header
-// (which takes the block's first slot) from its own address.
-constexpr size_t kBlockBytes = kBlockNodes * sizeof(CheckNode);
-static_assert((kBlockBytes & (kBlockBytes - 1)) == 0, "a block's size is its alignment");
+// (which takes the block's first slot) from its own address. A link is the
+// block's number above kBlockShift bits and the slot below them.
+constexpr size_t kBlockBytes = size_t(1) << 17;
+constexpr size_t kBlockNodes = kBlockBytes / sizeof(CheckNode);
+constexpr int kBlockShift = 13;
+constexpr quint32 kSlotMask = (quint32(1) << kBlockShift) - 1;
+static_assert(kBlockNodes <= kSlotMask + 1, "a block's slots fit below the shift");
 
 struct BlockHeader {
     quint32 number;
@@ -118,7 +118,7 @@ CheckNode *CheckTree::NodePool::Root() const { return m_blocks[0] + 1; }
 
 CheckNode *CheckTree::NodePool::At(quint32 link) const
 {
-    return link ? m_blocks[link >> kBlockShift] + (link & (kBlockNodes - 1)) : nullptr;
+    return link ? m_blocks[link >> kBlockShift] + (link & kSlotMask) : nullptr;
 }
 
 quint32 CheckTree::NodePool::LinkOf(const CheckNode *node)
@@ -180,8 +180,10 @@ void CheckTree::NodePool::ReleaseIfEmpty()
 CheckTree::CheckTree() : m_root(m_pool.Root()) {}
 
 CheckNode *CheckTree::ParentOf(const CheckNode *node) const { return m_pool.At(node->parent); }
-CheckNode *CheckTree::FirstOf(const CheckNode *node) const { return m_pool.At(node->first); }
-CheckNode *CheckTree::PrevOf(const CheckNode *node) const { return m_pool.At(node->prev); }
+CheckNode *CheckTree::FirstOf(const CheckNode *node) const
+{
+    return node->counts ? m_pool.At(m_counts[node->counts - 1].first) : nullptr;
+}
 CheckNode *CheckTree::NextOf(const CheckNode *node) const { return m_pool.At(node->next); }
 
 CheckTree::ChildCounts CheckTree::CountsOf(const CheckNode *node) const
@@ -266,15 +268,12 @@ CheckNode *CheckTree::AddChild(CheckNode *parent, void *record)
     const quint32 link = NodePool::LinkOf(node);
     node->record = record;
     node->parent = NodePool::LinkOf(owner);
-    if (CheckNode *first = FirstOf(owner)) {
-        CheckNode *last = PrevOf(first);
-        last->next = link;
-        node->prev = first->prev;
-        first->prev = link;
-    } else {
-        owner->first = link;
-        node->prev = link;
-    }
+    ChildCounts &children = CountsSlot(owner);
+    if (children.last)
+        m_pool.At(children.last)->next = link;
+    else
+        children.first = link;
+    children.last = link;
     owner->hasChildren = true;
     Count(owner, node->state, +1);
     ++m_total;
@@ -282,21 +281,27 @@ CheckNode *CheckTree::AddChild(CheckNode *parent, void *record)
     return node;
 }
 
+// Finds the node's predecessor by walking its siblings: nodes are deleted
+// one at a time only rarely, whole lists go by DeleteChildren.
 void CheckTree::Unlink(CheckNode *node)
 {
     CheckNode *owner = ParentOf(node);
-    CheckNode *first = FirstOf(owner);
-    CheckNode *next = NextOf(node);
-    if (node == first) {
-        owner->first = node->next;
-        if (next)
-            next->prev = node->prev; // the new first carries the last
+    ChildCounts &children = CountsSlot(owner);
+    const quint32 link = NodePool::LinkOf(node);
+    quint32 before = 0;
+    if (children.first == link) {
+        children.first = node->next;
     } else {
-        PrevOf(node)->next = node->next;
-        (next ? next : first)->prev = node->prev;
+        CheckNode *prev = m_pool.At(children.first);
+        while (prev->next != link)
+            prev = NextOf(prev);
+        prev->next = node->next;
+        before = NodePool::LinkOf(prev);
     }
+    if (children.last == link)
+        children.last = before;
     Count(owner, node->state, -1);
-    node->parent = node->prev = node->next = 0;
+    node->parent = node->next = 0;
 }
 
 // Frees node and everything below it without recursion: damaged reports can
@@ -306,7 +311,7 @@ void CheckTree::FreeSubtree(CheckNode *node)
     CheckNode *cur = node;
     while (cur) {
         if (CheckNode *child = FirstOf(cur)) {
-            cur->first = child->next;
+            m_counts[cur->counts - 1].first = child->next;
             child->next = 0;
             cur = child;
             continue;
@@ -337,11 +342,10 @@ void CheckTree::DeleteNode(CheckNode *node)
 void CheckTree::DeleteChildren(CheckNode *node)
 {
     CheckNode *owner = Owner(node);
-    if (!owner->first)
+    CheckNode *child = FirstOf(owner);
+    if (!child)
         return;
     ++m_deletions;
-    CheckNode *child = FirstOf(owner);
-    owner->first = 0;
     DropCounts(owner);
     while (child) {
         CheckNode *next = NextOf(child);
@@ -361,13 +365,19 @@ void CheckTree::Clear()
 CheckNode *CheckTree::FirstChild(CheckNode *parent) const { return FirstOf(Owner(parent)); }
 CheckNode *CheckTree::LastChild(CheckNode *parent) const
 {
-    const CheckNode *first = FirstOf(Owner(parent));
-    return first ? PrevOf(first) : nullptr;
+    const CheckNode *owner = Owner(parent);
+    return owner->counts ? m_pool.At(m_counts[owner->counts - 1].last) : nullptr;
 }
 CheckNode *CheckTree::NextSibling(CheckNode *node) const { return node ? NextOf(node) : nullptr; }
+// A walk from the first sibling: only the odd caller goes backwards.
 CheckNode *CheckTree::PrevSibling(CheckNode *node) const
 {
-    return node && node != FirstOf(ParentOf(node)) ? PrevOf(node) : nullptr;
+    if (!node)
+        return nullptr;
+    CheckNode *prev = nullptr;
+    for (CheckNode *c = FirstOf(ParentOf(node)); c && c != node; c = NextOf(c))
+        prev = c;
+    return prev;
 }
 
 CheckNode *CheckTree::Parent(CheckNode *node) const
@@ -399,8 +409,8 @@ CheckNode *CheckTree::GetNext(CheckNode *node) const
 {
     if (!node)
         return FirstOf(m_root);
-    if (node->first)
-        return FirstOf(node);
+    if (CheckNode *first = FirstOf(node))
+        return first;
     for (CheckNode *n = node; n && n != m_root; n = ParentOf(n))
         if (n->next)
             return NextOf(n);
@@ -688,15 +698,15 @@ void CheckTree::Sort(CheckNode *parent, const Compare &compare, bool ascending, 
             kids.push_back(c);
         if (kids.size() > 1) {
             MergeSort(kids, compare, ascending);
-            for (size_t i = 0; i < kids.size(); ++i) {
-                kids[i]->prev = NodePool::LinkOf(kids[i ? i - 1 : kids.size() - 1]);
+            for (size_t i = 0; i < kids.size(); ++i)
                 kids[i]->next = i + 1 < kids.size() ? NodePool::LinkOf(kids[i + 1]) : 0;
-            }
-            owner->first = NodePool::LinkOf(kids.front());
+            ChildCounts &children = m_counts[owner->counts - 1];
+            children.first = NodePool::LinkOf(kids.front());
+            children.last = NodePool::LinkOf(kids.back());
         }
         if (recursive)
             for (CheckNode *c : kids)
-                if (c->first)
+                if (FirstOf(c))
                     pending.push_back(c);
     }
     NotifyStructure();

@@ -102,10 +102,13 @@ public:
     quint64 DeletionEpoch() const;
 
 private:
-    // A parent's children by plain state, so that its tri-state is known in
-    // O(1); the unticked ones are the rest. Files never have children, so
-    // these live beside the nodes and only parents hold a slot.
+    // A parent's first and last child, and its children by plain state, so
+    // that its tri-state is known in O(1); the unticked ones are the rest.
+    // Files never have children, so these live beside the nodes and only
+    // parents hold a slot.
     struct ChildCounts {
+        quint32 first = 0;
+        quint32 last = 0;
         int all = 0;
         int ticked = 0;
         int partly = 0;
@@ -126,13 +129,12 @@ private:
     CheckNode *Owner(CheckNode *parent) const;
     CheckNode *ParentOf(const CheckNode *node) const;
     CheckNode *FirstOf(const CheckNode *node) const;
-    CheckNode *PrevOf(const CheckNode *node) const;
     CheckNode *NextOf(const CheckNode *node) const;
 
     // Nodes come in blocks: a folder of a million children costs a few
     // hundred allocations, not a million, and no allocator header per node.
-    // Nodes link to each other by their 32-bit place in the pool, which
-    // halves a node.
+    // Nodes link to each other by their 32-bit place in the pool, not by
+    // pointers.
     class NodePool {
     public:
         NodePool();
@@ -151,7 +153,7 @@ private:
 
     private:
         CheckNode *NewBlock();
-        std::vector<CheckNode *> m_blocks; // block k holds links k << 12 and up
+        std::vector<CheckNode *> m_blocks; // block k holds links k << 13 and up
         std::vector<quint32> m_free;
         size_t m_usedInLast = 0;
         size_t m_live = 0;

@@ -209,34 +209,33 @@ bool CheckTreeView::EnsureRows() const
 void CheckTreeView::RebuildRows() const
 {
     m_rows.clear();
+    // A row is its parent's last visible one when no visible sibling follows:
+    // known once the walk leaves the parent, so it is marked then.
     struct Frame {
         CheckNode *next;
-        CheckNode *lastVisible;
+        int lastRow;
         int parentRow;
         int level;
     };
-    auto lastVisible = [this](CheckNode *owner) {
-        CheckNode *n = m_tree->LastChild(owner);
-        while (n && m_tree->IsHidden(n))
-            n = m_tree->PrevSibling(n);
-        return n;
-    };
-    std::vector<Frame> stack{{m_tree->FirstChild(nullptr), lastVisible(nullptr), -1, 0}};
+    std::vector<Frame> stack{{m_tree->FirstChild(nullptr), -1, -1, 0}};
     while (!stack.empty()) {
         Frame &f = stack.back();
         while (f.next && m_tree->IsHidden(f.next))
             f.next = m_tree->NextSibling(f.next);
         if (!f.next) {
+            if (f.lastRow >= 0)
+                m_rows[static_cast<size_t>(f.lastRow)].last = true;
             stack.pop_back();
             continue;
         }
         CheckNode *node = f.next;
         f.next = m_tree->NextSibling(node);
         const int row = static_cast<int>(m_rows.size());
-        m_rows.push_back({node, f.level, f.parentRow, node == f.lastVisible});
+        f.lastRow = row;
+        m_rows.push_back({node, f.level, f.parentRow, false});
         if (m_tree->IsExpanded(node) && m_tree->FirstChild(node)) {
             const int level = f.level + 1; // f dies with the push below
-            stack.push_back({m_tree->FirstChild(node), lastVisible(node), row, level});
+            stack.push_back({m_tree->FirstChild(node), -1, row, level});
         }
     }
     if (m_rows.empty())
