@@ -55,11 +55,19 @@ void InfoPanel::ShowSize(TDirectoryList *record) {
 
 void InfoPanel::ShowComment(TDirectoryList *record) {
     AssertMainThread();
+    // Read from the report, not from the record's flag: the same item may
+    // have been commented through another record of it (a search result)
+    // since this one was loaded, and an empty box would be typed over.
     QString comment;
-    if (record && record->HasComment() && ReadComment(m_parts.connection(), record->id, comment))
+    const bool has = record && ReadComment(m_parts.connection(), record->id, comment);
+    if (has)
         ShowCommentText(m_parts.ui->mem_Comments, comment);
     else
         ShowCommentPlaceholder(m_parts.ui->mem_Comments);
+    if (record && record->HasComment() != has) {
+        record->SetHasComment(has);
+        m_parts.repaintTrees();
+    }
 }
 
 void InfoPanel::ShowDeletedMark(TDirectoryList *record) { m_parts.ui->sb_Panel0->SetMark(record && record->isDeleted); }

@@ -71,7 +71,9 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     SetCurrentItem(record);
     ShowItemSize(record);
     gb_MoreResults->setVisible(false);
-    auto *filler = new TAddingThread(m_session.Connection(), busy, newNode, &m_folderTree, &m_filesTree, record);
+    auto commentChanged = std::make_shared<std::vector<TDirectoryList *>>();
+    auto *filler = new TAddingThread(m_session.Connection(), busy, newNode, &m_folderTree, &m_filesTree, record,
+                                     commentChanged);
     m_gesture.Disarm();
     RunGuarded([&] {
         bool expandAllowed = true;
@@ -83,6 +85,8 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
         TAddingThread *started = filler;
         filler = nullptr;
         RunJob(busy, started);
+        for (TDirectoryList *child : *commentChanged)
+            child->SetHasComment(!child->HasComment());
         ShowDeletedMark(m_currentItem);
         StatisticsFolderFocused(record);
     });

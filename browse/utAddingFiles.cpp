@@ -9,6 +9,7 @@
 #include "report/uCheckHelper.h"
 
 #include <exception>
+#include <utility>
 
 QString AddingFilesText(qint64 remaining) {
     return QStringLiteral("Добавление файлов. Пожалуйста подождите.") + QChar(13) +
@@ -16,7 +17,8 @@ QString AddingFilesText(qint64 remaining) {
 }
 
 int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *, CheckTree &,
-                 TDirectoryList &folder, const std::function<void(qint64 remaining)> &onProgress) {
+                 TDirectoryList &folder, const std::function<void(qint64 remaining)> &onProgress,
+                 std::vector<TDirectoryList *> *commentChanged) {
     int added = 0;
     try {
         // Children without a row of their own show what the folder passes on.
@@ -30,7 +32,11 @@ int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *, CheckTree &,
             ++added;
             if (i % 500 == 0 && onProgress)
                 onProgress(count - i);
-            fileList.SetCheckStateDirect(node, ReadShownMark(db, child->id, passedOn).shown);
+            // The mark and the comment come from one read of the item's row.
+            bool hasComment = false;
+            fileList.SetCheckStateDirect(node, ReadShownMarkAndComment(db, child->id, passedOn, hasComment).shown);
+            if (commentChanged && db && hasComment != child->HasComment())
+                commentChanged->push_back(child);
         }
     } catch (const std::exception &) {
         // the list keeps what was added so far
@@ -39,9 +45,10 @@ int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *, CheckTree &,
 }
 
 TAddingThread::TAddingThread(sqlite3 *db, BusyWindow *busy, CheckNode *folderNode, CheckTree *folderTree,
-                             CheckTree *fileList, TDirectoryList *folder)
+                             CheckTree *fileList, TDirectoryList *folder,
+                             std::shared_ptr<std::vector<TDirectoryList *>> commentChanged)
     : WorkerThread(ReceiverOf(busy)), m_db(db), m_busy(busy), m_node(folderNode), m_folderTree(folderTree),
-      m_fileList(fileList), m_folder(folder) {}
+      m_fileList(fileList), m_folder(folder), m_commentChanged(std::move(commentChanged)) {}
 
 void TAddingThread::Execute() {
     // The base posts the close request after this, on every path.
@@ -52,5 +59,5 @@ void TAddingThread::Execute() {
             return;
         m_busy->SetText(AddingFilesText(remaining));
         PostMessage(m_busy->Receiver(), Msg::RefreshRequest);
-    });
+    }, m_commentChanged.get());
 }

@@ -5,6 +5,8 @@
 #include "platform/WorkerThread.h"
 #include <QtGlobal>
 #include <functional>
+#include <memory>
+#include <vector>
 
 struct sqlite3;
 struct CheckNode;
@@ -20,8 +22,12 @@ QString AddingFilesText(qint64 remaining);
 // partly ticked while the folder was last ticked as a whole; its own stored
 // mark wins. onProgress gets count - i at every 500th child (0 included).
 // An error ends the filling where it happened. Returns the nodes added.
+// Children whose comment flag no longer tells whether the report holds a
+// comment for them (commented through another record of the same item, a
+// search result) are put into commentChanged, for the main thread to flip.
 int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *folderNode, CheckTree &folderTree,
-                 TDirectoryList &folder, const std::function<void(qint64 remaining)> &onProgress);
+                 TDirectoryList &folder, const std::function<void(qint64 remaining)> &onProgress,
+                 std::vector<TDirectoryList *> *commentChanged = nullptr);
 
 // The worker of the focus-change handler: FillFileList with the busy text
 // and a refresh request every 500 children, then the close request.
@@ -29,8 +35,10 @@ int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *folderNode, CheckT
 class TAddingThread : public WorkerThread {
     Q_OBJECT
 public:
+    // commentChanged is read by the main thread once the job has ended.
     TAddingThread(sqlite3 *db, BusyWindow *busy, CheckNode *folderNode, CheckTree *folderTree,
-                  CheckTree *fileList, TDirectoryList *folder);
+                  CheckTree *fileList, TDirectoryList *folder,
+                  std::shared_ptr<std::vector<TDirectoryList *>> commentChanged = nullptr);
 
 protected:
     void Execute() override;
@@ -42,4 +50,5 @@ private:
     CheckTree *m_folderTree;
     CheckTree *m_fileList;
     TDirectoryList *m_folder;
+    std::shared_ptr<std::vector<TDirectoryList *>> m_commentChanged;
 };

@@ -1,15 +1,18 @@
 // Search results a user can tell apart and leave: the word when nothing was
 // found, each result's folder, going to a result's folder with the result
 // selected, a double click on a folder result, and a click on the focused
-// folder that brings its contents back.
+// folder that brings its contents back; a comment written on a result shows
+// in the result's folder loaded before.
 #include "AppTestSupport.h"
 
 #include "app/Main.h"
+#include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTreeView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,6 +165,63 @@ TEST_F(SearchResults, GoToFolderSelectsTheResultInItsFolder) {
     ASSERT_EQ(FocusedId(files), 8) << "the found item, not the first of the folder";
     EXPECT_TRUE(files.IsSelected(files.Focused()));
     EXPECT_TRUE(view->viewport()->rect().intersects(view->NodeRect(files.Focused())));
+}
+
+// A result is a record of its own, beside the one its folder loaded: a
+// comment written on the result must show when the folder is opened again,
+// or the empty box would be typed over the stored comment.
+TEST_F(SearchResults, ACommentWrittenOnAResultShowsInItsFolderLoadedBefore) {
+    auto goToFolderOf = [&](qint64 id) {
+        CheckTreeView *view = m_window->tv_FilesTree;
+        const QPoint pos = NamePoint(view, ResultNode(id));
+        SendMouse(view, QEvent::MouseButtonPress, pos, Qt::RightButton);
+        SendMouse(view, QEvent::MouseButtonRelease, pos, Qt::RightButton);
+        m_window->mi_GoToFolderClick();
+    };
+    auto comment = [&](qint64 id, const QString &text) {
+        m_window->FilesTree().SetFocused(ResultNode(id));
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(m_window->mem_Comments, &in);
+        m_window->mem_Comments->setPlainText(text);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(m_window->mem_Comments, &out);
+    };
+    CheckTree &files = m_window->FilesTree();
+    auto listedNode = [&](qint64 id) -> CheckNode * {
+        for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
+            if (RecordOfNode(files, n)->id == id)
+                return n;
+        return nullptr;
+    };
+    auto listed = [&](qint64 id) { return RecordOfNode(files, listedNode(id)); };
+    // The folder c and its two files are loaded, without comments.
+    FastSearch(QStringLiteral("x.txt"));
+    goToFolderOf(8);
+    ASSERT_EQ(FocusedId(m_window->FolderTree()), 4);
+    ASSERT_TRUE(listed(5) && !listed(5)->HasComment());
+
+    // Commented as results; the folder's own records are not told.
+    FastSearch(QStringLiteral("дети*"));
+    comment(5, QStringLiteral("about Дети"));
+    FastSearch(QStringLiteral("x.txt"));
+    comment(8, QStringLiteral("about x"));
+    goToFolderOf(8);
+    ASSERT_EQ(FocusedId(files), 8);
+    EXPECT_EQ(m_window->mem_Comments->toPlainText(), QStringLiteral("about x"));
+    ASSERT_TRUE(listed(5) && listed(8));
+    EXPECT_TRUE(listed(8)->HasComment());
+    EXPECT_TRUE(listed(5)->HasComment()) << "shown as commented before it is focused";
+    files.SetFocused(listedNode(5));
+    ASSERT_EQ(FocusedId(files), 5);
+    EXPECT_EQ(m_window->mem_Comments->toPlainText(), QStringLiteral("about Дети"));
+
+    // A comment taken away as a result goes from the folder's record too.
+    FastSearch(QStringLiteral("дети*"));
+    comment(5, QString());
+    FastSearch(QStringLiteral("x.txt"));
+    goToFolderOf(8);
+    ASSERT_TRUE(listed(5));
+    EXPECT_FALSE(listed(5)->HasComment());
 }
 
 TEST_F(SearchResults, DoubleClickOnAFolderResultGoesIntoIt) {
