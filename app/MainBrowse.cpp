@@ -43,15 +43,22 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     if (!newNode)
         return;
     TDirectoryList *record = RecordOfNode(m_folderTree, newNode);
-    ShowItemComment(record);
+    // A key (Alt+Left, Alt+Up) moves the folder while the cursor may still
+    // be in the comment box: what was typed belongs to the item it was typed for.
+    if (!JobRunning())
+        StoreTypedComment();
     gb_MoreResults->setVisible(false);
     mi_MoreResults->setEnabled(false);
     // Search results are left only by a click; the file list is filled when
     // the focus moved or a mark of the focused folder asked for it.
     const bool leavesResults = !m_search->Active() || m_gesture.PressPending();
     const bool needsFill = newNode != oldNode || m_gesture.RefillRequested();
-    if (!allowed || !record || !leavesResults || !needsFill)
+    if (!allowed || !record || !leavesResults || !needsFill) {
+        // The item in the panel stays: the box shows its comment, so that
+        // what is typed next is stored for the item it shows.
+        ShowItemComment(m_currentItem);
         return;
+    }
 
     allowed = false;
     TreeUpdateBlock filesBlock(m_filesTree);
@@ -69,6 +76,7 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     m_search->SetActive(false);
     m_gesture.RefillDone();
     SetCurrentItem(record);
+    ShowItemComment(record);
     ShowItemSize(record);
     gb_MoreResults->setVisible(false);
     auto commentChanged = std::make_shared<std::vector<TDirectoryList *>>();
@@ -100,6 +108,8 @@ void TMainForm::tv_FilesTreeFocusChanging(CheckNode *oldNode, CheckNode *newNode
     TDirectoryList *record = RecordOfNode(m_filesTree, newNode);
     if (!record)
         return;
+    if (!JobRunning())
+        StoreTypedComment();
     SetCurrentItem(record);
     ShowItemSize(record);
     ShowItemComment(record);

@@ -175,6 +175,44 @@ TEST_F(Comments, TypedTextIsStoredOnceTypingRests) {
     EXPECT_EQ(Stored(11), QStringLiteral("typed more"));
 }
 
+// Alt+Up and Alt+Left move the folder while the cursor stays in the box:
+// what was typed is stored for its item first, and the box always shows the
+// comment of the item it stores for, also while search results stay listed.
+TEST_F(Comments, AKeyThatMovesTheFolderKeepsWhatWasTypedForItsItem) {
+    FocusFile(0);
+    Enter();
+    w->mem_Comments->insertPlainText(QStringLiteral("for a"));
+    w->tb_UpClick();
+    EXPECT_EQ(Stored(11), QStringLiteral("for a"));
+    EXPECT_EQ(Stored(1), std::nullopt) << "nothing typed for the folder";
+    EXPECT_EQ(Box(), Lang::CommentPlaceholder);
+    Leave();
+    EXPECT_EQ(Stored(1), std::nullopt);
+    EXPECT_EQ(Stored(kReportRootId), std::nullopt);
+
+    // Results stay listed when the folder moves by key: the result keeps the panel.
+    w->edit_Search->setText(QStringLiteral("a.txt"));
+    w->tb_FastSearchClick();
+    ASSERT_TRUE(w->SearchMode());
+    CheckTree &files = w->FilesTree();
+    files.SetFocused(files.FirstChild(files.FirstChild(nullptr)));
+    ASSERT_EQ(w->CurrentItem()->id, 11);
+    EXPECT_EQ(Box(), QStringLiteral("for a"));
+    Enter();
+    w->mem_Comments->moveCursor(QTextCursor::End);
+    w->mem_Comments->insertPlainText(QStringLiteral(", then b"));
+    w->tb_PrevClick();
+    ASSERT_TRUE(w->SearchMode());
+    ASSERT_EQ(w->CurrentItem()->id, 11);
+    EXPECT_EQ(Stored(11), QStringLiteral("for a, then b"));
+    EXPECT_EQ(Box(), QStringLiteral("for a, then b")) << "the box shows the item it stores for";
+    w->mem_Comments->moveCursor(QTextCursor::End);
+    w->mem_Comments->insertPlainText(QStringLiteral("!"));
+    Leave();
+    EXPECT_EQ(Stored(11), QStringLiteral("for a, then b!"));
+    EXPECT_EQ(Stored(1), std::nullopt);
+}
+
 TEST(EditKeys, WordDeletion) {
     struct Case {
         const char *text;
