@@ -60,10 +60,13 @@ void InfoPanel::ShowComment(TDirectoryList *record) {
     // since this one was loaded, and an empty box would be typed over.
     QString comment;
     const bool has = record && ReadComment(m_parts.connection(), record->id, comment);
+    QPlainTextEdit *box = m_parts.ui->mem_Comments;
     if (has)
-        ShowCommentText(m_parts.ui->mem_Comments, comment);
+        ShowCommentText(box, comment);
+    else if (record && box->hasFocus() && !box->isReadOnly())
+        ClearCommentPlaceholder(box); // the cursor is in the box: what is typed goes to this item
     else
-        ShowCommentPlaceholder(m_parts.ui->mem_Comments);
+        ShowCommentPlaceholder(box);
     if (record && record->HasComment() != has) {
         record->SetHasComment(has);
         m_parts.repaintTrees();

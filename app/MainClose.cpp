@@ -89,6 +89,9 @@ void TMainForm::closeEvent(QCloseEvent *e) {
 }
 
 TMainForm::~TMainForm() {
+    // Hidden while the panel still lives: the comment box then loses the
+    // focus (and stores what was typed) now, not from the widget's teardown.
+    hide();
     // A window destroyed without being closed still keeps the user's marks.
     if (!m_closed) {
         m_closed = true;

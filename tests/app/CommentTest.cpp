@@ -213,6 +213,26 @@ TEST_F(Comments, AKeyThatMovesTheFolderKeepsWhatWasTypedForItsItem) {
     EXPECT_EQ(Stored(1), std::nullopt);
 }
 
+// With the cursor in the box, an item without a comment gets an empty box
+// to type into: typed into the placeholder, the text would never be stored.
+TEST_F(Comments, TheCursorInTheBoxMeetsAnEmptyBoxOnTheNextItem) {
+    w->show();
+    w->activateWindow();
+    FocusFile(0);
+    w->mem_Comments->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return w->mem_Comments->hasFocus(); }));
+    w->mem_Comments->insertPlainText(QStringLiteral("for a"));
+    w->tb_UpClick();
+    EXPECT_EQ(Stored(11), QStringLiteral("for a"));
+    EXPECT_EQ(Box(), QString());
+    EXPECT_FALSE(Grey());
+    w->mem_Comments->insertPlainText(QStringLiteral("for D"));
+    ASSERT_EQ(w->CurrentItem()->id, 1) << "the folder just left is the current row";
+    Leave();
+    EXPECT_EQ(Stored(1), QStringLiteral("for D"));
+    EXPECT_EQ(Stored(11), QStringLiteral("for a"));
+}
+
 TEST(EditKeys, WordDeletion) {
     struct Case {
         const char *text;
