@@ -36,8 +36,15 @@ void CheckTreeView::ToggleExpanded(CheckNode *node)
     AssertMainThread();
     const bool expanding = !m_tree->IsExpanded(node);
     m_tree->SetExpanded(node, expanding);
-    if (expanding)
+    if (expanding) {
         RevealExpanded(node);
+        return;
+    }
+    // A focus hidden inside the folder just closed goes to the folder, so that
+    // the keys go on from what the user sees.
+    CheckNode *focused = m_tree->Focused();
+    if (focused && focused != node && !m_tree->IsExpanded(node) && m_tree->IsInSubtree(focused, node))
+        FocusAndSelect(node);
 }
 
 // After the user opens a folder, as much of its contents as fits comes into

@@ -175,6 +175,20 @@ TEST(CheckTreeView, ExpandButtonAsksTheTreeAndDoubleClickReports)
     Click(f.view.viewport(), f.view.ExpandButtonRect(f.b).center());
     EXPECT_EQ(f.Rows(), QStringList({"top", "a", "b"}));
 
+    // Closing the folder that holds the focus hands the focus to the folder.
+    Click(f.view.viewport(), f.view.ExpandButtonRect(f.b).center());
+    f.tree.SetFocused(f.b1);
+    f.tree.SetSelected(f.b1, true);
+    Click(f.view.viewport(), f.view.ExpandButtonRect(f.b).center());
+    EXPECT_EQ(f.Rows(), QStringList({"top", "a", "b"}));
+    EXPECT_EQ(f.tree.Focused(), f.b);
+    EXPECT_TRUE(f.tree.IsSelected(f.b) && !f.tree.IsSelected(f.b1));
+    // A focus outside it stays where it is.
+    Click(f.view.viewport(), f.view.ExpandButtonRect(f.b).center());
+    f.tree.SetFocused(f.a);
+    Click(f.view.viewport(), f.view.ExpandButtonRect(f.b).center());
+    EXPECT_EQ(f.tree.Focused(), f.a);
+
     // A folder without the has-children flag shows no button, even with children.
     f.tree.SetHasChildren(f.b, false);
     EXPECT_TRUE(f.view.ExpandButtonRect(f.b).isEmpty());
