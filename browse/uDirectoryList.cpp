@@ -13,9 +13,7 @@ namespace {
 std::atomic<int> g_liveRecords{0};
 
 QString BoolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-} // namespace
 
-namespace {
 // The name's header: its length in units, times two, plus one for UTF-16.
 size_t NameHeaderSize(quint64 value) {
     size_t bytes = 1;

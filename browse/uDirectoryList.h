@@ -31,8 +31,9 @@ class TDirectoryList {
 public:
     // A record with its name right behind it, in one block: a large folder
     // holds a million records. A name whose characters all fit in a byte
-    // (most names on a drive) keeps a byte per character. Resolves hasComment at once with a
-    // comment probe on db; without a connection the record has no comment.
+    // (most names on a drive) keeps a byte per character. Resolves
+    // hasComment at once with a comment probe on db; without a connection
+    // the record has no comment.
     static std::unique_ptr<TDirectoryList> Make(sqlite3 *db, QStringView name, qint64 id, qint64 id_parent,
                                                 qint64 size, bool isFolder, bool isDeleted, qint32 f_attr,
                                                 double f_create, double f_update, double f_access);
