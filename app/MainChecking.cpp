@@ -130,14 +130,14 @@ void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool
         return;
     }
     m_gesture.RefillDone();
-    if (record->folderNode) {
+    if (CheckNode *folderNode = record->FolderNode(m_folderTree)) {
         m_folderCheckingOn = false;
         m_folderCheckedOn = false;
         auto reattach = qScopeGuard([this] {
             m_folderCheckingOn = true;
             m_folderCheckedOn = true;
         });
-        m_folderTree.SetCheckState(record->folderNode, newState);
+        m_folderTree.SetCheckState(folderNode, newState);
     }
 }
 

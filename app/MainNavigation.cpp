@@ -168,7 +168,7 @@ void TMainForm::tv_FilesTreeDblClick() {
         return;
     // A search result has no node in the folder tree: the double click
     // leaves the results as they are (go-to-folder leads there).
-    CheckNode *target = record->folderNode;
+    CheckNode *target = record->FolderNode(m_folderTree);
     if (!target)
         return;
     m_search->SetActive(false);

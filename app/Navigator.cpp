@@ -74,7 +74,7 @@ CheckNode *Navigator::Reveal(qint64 id) {
         CheckNode *next = nullptr;
         for (const auto &child : record->Children()) {
             if (child->id == path.at(i)) {
-                next = child->folderNode;
+                next = child->FolderNode(tree);
                 break;
             }
         }
@@ -145,9 +145,9 @@ void Navigator::Up() {
     Sync();
     CheckTree &tree = *m_parts.folders;
     const TDirectoryList *record = RecordOfNode(tree, tree.Focused());
-    if (!record || !record->folderNode)
+    if (!record || !record->HasFolderNode())
         return;
-    CheckNode *parent = tree.Parent(record->folderNode);
+    CheckNode *parent = tree.Parent(record->FolderNode(tree));
     if (!parent)
         return; // the report root
     const quint64 epoch = tree.DeletionEpoch();

@@ -11,6 +11,7 @@
 #include <QStringView>
 #include <QtGlobal>
 #include <memory>
+#include <new>
 #include <vector>
 
 struct sqlite3;
@@ -27,6 +28,9 @@ constexpr qint64 kSelectAllId = 4294963199LL;
 class TDirectoryList;
 using TDirectoryChildren = std::vector<std::unique_ptr<TDirectoryList>>;
 
+// Packed to 4 bytes: a record and its name then take 76 bytes for a
+// typical file, where 8-byte alignment would round it up to 80.
+#pragma pack(push, 4)
 class TDirectoryList {
 public:
     // A record with its name right behind it, in one block: a large folder
@@ -40,8 +44,8 @@ public:
     ~TDirectoryList();
     TDirectoryList(const TDirectoryList &) = delete;
     TDirectoryList &operator=(const TDirectoryList &) = delete;
-    // The block came from Make.
-    static void operator delete(void *memory);
+    // The block came from Make, sized by the record's name.
+    static void operator delete(TDirectoryList *record, std::destroying_delete_t);
 
     // Valid while the record lives; Name().toString() for a copy. Latin-1
     // or UTF-16, as stored.
@@ -51,10 +55,16 @@ public:
     TDirectoryChildren &Children();
     // Destroys the children and drops the list; the next Children() is empty.
     void ReleaseChildren();
-    bool HasChildrenList() const { return m_children != ReleasedMark(); }
+    bool HasChildrenList() const { return ChildrenList() != ReleasedMark(); }
 
     bool HasComment() const { return hasComment == 1; }
     void SetHasComment(bool flag) { hasComment = flag ? 1 : 0; }
+
+    // The node that shows the record in folderTree; null for none (search
+    // results have none).
+    CheckNode *FolderNode(const CheckTree &folderTree) const;
+    bool HasFolderNode() const { return m_folderNode != 0; }
+    void SetFolderNode(CheckNode *node);
 
     // im_ind, determined on first need: 1 for a folder, else the icon cached
     // for the name's extension (main thread: it may add an image).
@@ -67,19 +77,17 @@ public:
     // Records alive in the process (for leak checks and memory figures).
     static int LiveCount();
 
-    // Laid out widest first, 72 bytes before the name.
+    // Laid out widest first, 60 bytes before the name.
     qint64 id;
     qint64 id_parent;
     qint64 size;
     double f_create;
     double f_update;
     double f_access;
-    CheckNode *folderNode;
 
 private:
-    // Made on first need: most records (files) never hold a child. Null
-    // until asked for, ReleasedMark() once dropped.
-    TDirectoryChildren *m_children = nullptr;
+    // The folder-tree node by its 4-byte name in that tree; 0 for none.
+    quint32 m_folderNode = 0;
 
 public:
     qint32 f_attr;
@@ -94,11 +102,20 @@ private:
     TDirectoryList(sqlite3 *db, qint64 id, qint64 id_parent, qint64 size, bool isFolder, bool isDeleted,
                    qint32 f_attr, double f_create, double f_update, double f_access);
     static TDirectoryChildren *ReleasedMark();
-    // Behind the record: the name's length in units, times two, plus one
-    // when the units are UTF-16, as a base-128 number; then the units,
-    // UTF-16 ones at an even address.
-    const unsigned char *NameBytes() const { return reinterpret_cast<const unsigned char *>(this + 1); }
+    // The children's list: null until asked for, ReleasedMark() once
+    // dropped. A folder keeps it right behind the record; a file, which
+    // almost never has children, keeps it in a table beside the records.
+    TDirectoryChildren *ChildrenList() const;
+    void SetChildrenList(TDirectoryChildren *list);
+    void ForgetFileChildren();
+    // Behind the record (and a folder's list): the name's length in units,
+    // times two, plus one when the units are UTF-16, as a base-128 number;
+    // then the units, UTF-16 ones at an even address.
+    const unsigned char *NameBytes() const;
+    // What Make allocated for the record.
+    size_t BlockBytes() const;
 };
+#pragma pack(pop)
 
 // The record a node refers to; null for no node.
 TDirectoryList *RecordOfNode(const CheckTree &tree, CheckNode *node);

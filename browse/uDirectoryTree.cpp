@@ -44,7 +44,7 @@ CheckNode *AttachChild(TDirectoryList &parentRecord, sqlite3 *db, CheckTree &fol
     TDirectoryList *child = record.get();
     parentRecord.Children().push_back(std::move(record));
     CheckNode *node = AddNode(folderTree, parentNode, child);
-    child->folderNode = node;
+    child->SetFolderNode(node);
     if (child->isFolder) {
         if (probe ? probe->Has(child->id) : HasSubFolder(db, child->id))
             folderTree.SetHasChildren(node, true);
@@ -87,7 +87,7 @@ std::unique_ptr<TDirectoryList> MakeReportRoot(sqlite3 *db, const QString &repor
 
 CheckNode *AddReportRootNode(sqlite3 *db, CheckTree &folderTree, TDirectoryList &root) {
     CheckNode *node = AddNode(folderTree, nullptr, &root);
-    root.folderNode = node;
+    root.SetFolderNode(node);
     CheckState mark = CheckState::Unticked;
     CheckState whole = CheckState::Unticked;
     if (db && ReadMark(db, root.id, mark, whole))
@@ -116,10 +116,10 @@ void RefreshMarksAlongPath(const QList<qint64> &path, CheckTree &folderTree, sql
                 break;
             }
         }
-        if (!next || !next->folderNode)
+        if (!next || !next->HasFolderNode())
             return;
         current = next;
-        node = next->folderNode;
+        node = next->FolderNode(folderTree);
         mark = ReadShownMark(db, current->id, mark.passedOn);
         if (folderTree.GetCheckState(node) != mark.shown)
             folderTree.SetCheckStateDirect(node, mark.shown);

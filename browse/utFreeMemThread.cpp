@@ -87,7 +87,7 @@ TReleaseOutcome RunReleasePass(CheckTree &folderTree, CheckTree *fileList, TRece
             continue;
         try {
             TDirectoryList *record = RecordOfNode(folderTree, node);
-            if (record && CanRelease(folderTree, record->folderNode)) {
+            if (record && CanRelease(folderTree, record->FolderNode(folderTree))) {
                 if (onReleasing)
                     onReleasing(node);
                 // Entries below it would point at deleted nodes.

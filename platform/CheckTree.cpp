@@ -101,6 +101,10 @@ void FreeBlock(CheckNode *block, size_t nodes)
 
 } // namespace
 
+quint32 CheckTree::LinkOf(const CheckNode *node) { return NodePool::LinkOf(node); }
+
+CheckNode *CheckTree::NodeAt(quint32 link) const { return m_pool.At(link); }
+
 CheckTree::NodePool::NodePool()
 {
     // Block 0: its header and the root.

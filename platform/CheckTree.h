@@ -44,6 +44,10 @@ public:
     bool IsInSubtree(CheckNode *node, CheckNode *ancestor) const;
     // Whether node is still in the tree; compares addresses only (O(n)).
     bool Contains(CheckNode *node) const;
+    // A node's name in 4 bytes (0 for none), for records that keep their
+    // node small; NodeAt gives the node back while it lives.
+    static quint32 LinkOf(const CheckNode *node);
+    CheckNode *NodeAt(quint32 link) const;
 
     // Flags. Adding a child sets the parent's has-children flag; only
     // SetHasChildren clears it (deleting children leaves it as it was).

@@ -17,7 +17,7 @@ TEST_F(BrowseTest, LoadsFoldersFirstThenUpperCasedNamesWithHiddenFileNodes) {
     EXPECT_EQ(ChildNames(rootNode), (QStringList{"Alpha", "a_sub", "beta", "~B.txt", "~zeta.txt", "~_under.txt"}));
     EXPECT_EQ(root->Children().size(), 6u);
     for (const auto &child : root->Children())
-        EXPECT_EQ(RecordOfNode(folderTree, child->folderNode), child.get());
+        EXPECT_EQ(RecordOfNode(folderTree, child->FolderNode(folderTree)), child.get());
 
     CheckNode *alpha = ChildNamed(rootNode, "Alpha");
     CheckNode *beta = ChildNamed(rootNode, "beta");
@@ -65,12 +65,12 @@ TEST_F(BrowseTest, RecordFieldsComeFromTheRowAndFoldersTakeTheirChildrenSize) {
     EXPECT_TRUE(folder.HasComment());
     EXPECT_EQ(folder.im_ind, -1);
 
-    LoadFolderChildren(db.get(), folderTree, folder.folderNode, folder);
+    LoadFolderChildren(db.get(), folderTree, folder.FolderNode(folderTree), folder);
     ASSERT_EQ(folder.Children().size(), 1u);
     EXPECT_EQ(folder.Children()[0]->size, 5000000000LL);
     EXPECT_EQ(folder.Children()[0]->id_parent, bigId);
     EXPECT_FALSE(folder.Children()[0]->HasComment());
-    EXPECT_EQ(folderTree.GetCheckState(folder.Children()[0]->folderNode), CheckState::Ticked);
+    EXPECT_EQ(folderTree.GetCheckState(folder.Children()[0]->FolderNode(folderTree)), CheckState::Ticked);
 }
 
 TEST_F(BrowseTest, DamagedRowsLoadWithoutHarm) {
@@ -168,7 +168,7 @@ TEST_F(BrowseTest, RootIsNamedAfterTheReportFileAndHoldsItsStoredMark) {
     }
     CheckNode *rootNode = MakeRoot();
     EXPECT_EQ(folderTree.GetCheckState(rootNode), CheckState::Ticked);
-    EXPECT_EQ(root->folderNode, rootNode);
+    EXPECT_EQ(root->FolderNode(folderTree), rootNode);
     EXPECT_NEAR(root->f_create, ToDayNumber(QDateTime::currentDateTime()), 1.0 / 24);
 
     const auto selectAllRecord =

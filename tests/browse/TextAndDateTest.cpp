@@ -123,18 +123,34 @@ TEST(RecordName, KeepsEveryUnitOfTheName) {
                              QString(reinterpret_cast<const QChar *>(latinOdd), 5), QString(63, QChar(u'x')),
                              QString(64, QChar(u'x')), QString(64, QChar(u'я')), QString(100000, QChar(u'я')),
                              QString(100000, QChar(0xE4)), QStringLiteral("😀.png")};
+    const int liveBefore = TDirectoryList::LiveCount();
     std::vector<std::unique_ptr<TDirectoryList>> records;
     for (const QString &text : texts) {
-        auto record = TDirectoryList::Make(nullptr, text, 7, 1, 10, false, true, 32, 1.5, 2.5, 3.5);
+        // Folders keep their children's list between the record and the name.
+        const bool folder = records.size() % 2 == 1;
+        auto record = TDirectoryList::Make(nullptr, text, 7, 1, 10, folder, true, 32, 1.5, 2.5, 3.5);
         EXPECT_EQ(record->Name().size(), text.size());
         EXPECT_EQ(record->Name().toString(), text);
         EXPECT_EQ(ExtensionOf(record->Name()), ExtensionOf(text));
         // The fields in front of the name are untouched by it.
         EXPECT_EQ(record->id, 7);
-        EXPECT_TRUE(record->isDeleted && !record->isFolder);
+        EXPECT_TRUE(record->isDeleted);
+        EXPECT_EQ(record->isFolder, folder);
         EXPECT_EQ(record->f_access, 3.5);
         records.push_back(std::move(record));
     }
+    // Children of a folder and of a file (a damaged report's parent link
+    // may point at one) leave every name as it was and go with their owner.
+    for (size_t i = 0; i < 4; ++i)
+        records[i]->Children().push_back(TDirectoryList::Make(nullptr, u"child", 8, 7, 0, false, false, 0, 0, 0, 0));
+    records[2]->ReleaseChildren();
+    EXPECT_FALSE(records[2]->HasChildrenList());
+    EXPECT_EQ(records[2]->Children().size(), 0u);
+    EXPECT_EQ(records[3]->Children().size(), 1u);
+    EXPECT_EQ(records[0]->Children().front()->Name().toString(), u"child");
+    EXPECT_EQ(TDirectoryList::LiveCount(), liveBefore + int(records.size()) + 3);
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i]->Name().toString(), texts[i]) << i;
     // Names kept a byte per character sort among UTF-16 ones as their
     // characters do: ASCII letters folded, the rest by code value.
     const auto folded = [](QString text) {
@@ -149,4 +165,6 @@ TEST(RecordName, KeepsEveryUnitOfTheName) {
             EXPECT_EQ(sign(CompareNames(records[i]->Name(), records[j]->Name())),
                       sign(folded(texts[i]).compare(folded(texts[j]))))
                 << i << " " << j;
+    records.clear();
+    EXPECT_EQ(TDirectoryList::LiveCount(), liveBefore);
 }

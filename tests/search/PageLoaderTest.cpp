@@ -175,7 +175,7 @@ TEST_F(PageLoader, AFolderResultShowsItsChildrenSize) {
     ASSERT_EQ(page.results.size(), 1u);
     EXPECT_TRUE(page.results.front()->isFolder);
     EXPECT_EQ(page.results.front()->size, 777);
-    EXPECT_EQ(page.results.front()->folderNode, nullptr);
+    EXPECT_FALSE(page.results.front()->HasFolderNode());
     EXPECT_TRUE(page.Owns(page.results.front().get()));
     EXPECT_TRUE(page.Owns(page.selectAll.get()));
 }
