@@ -1,5 +1,7 @@
 #include "browse/uRecordMemory.h"
 
+#include "platform/MemoryPoison.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -8,17 +10,6 @@
 #include <map>
 #include <mutex>
 #include <new>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KILN_POISON_RECORDS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KILN_POISON_RECORDS 1
-#endif
-#endif
-#ifdef KILN_POISON_RECORDS
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -46,19 +37,8 @@ struct Block {
 static_assert(sizeof(Block) <= kHeaderBytes, "the header fits its room");
 static_assert(kFirstBlockBytes >= kHeaderBytes + kLargest, "every block holds a slot");
 
-void Poison(void *memory, std::size_t bytes, bool poisoned) {
-#ifdef KILN_POISON_RECORDS
-    // A freed record stays unreadable until its slot is handed out again.
-    if (poisoned)
-        ASAN_POISON_MEMORY_REGION(memory, bytes);
-    else
-        ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
-#else
-    (void)memory;
-    (void)bytes;
-    (void)poisoned;
-#endif
-}
+// A freed record stays unreadable until its slot is handed out again.
+void Poison(void *memory, std::size_t bytes, bool poisoned) { PoisonMemory(memory, bytes, poisoned); }
 
 class Blocks {
 public:

@@ -1,20 +1,11 @@
 #include "platform/CheckTree.h"
 
+#include "platform/MemoryPoison.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KILN_POISON_NODES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KILN_POISON_NODES 1
-#endif
-#endif
-#ifdef KILN_POISON_NODES
-#include <sanitizer/asan_interface.h>
-#endif
 
 // 24 bytes: a large folder holds a node in each view for every child. Nodes
 // name each other by their place in the tree's pool (0: none). Siblings are
@@ -74,28 +65,12 @@ CheckNode *AllocateBlock(quint32 number, size_t nodes)
     return static_cast<CheckNode *>(memory);
 }
 
-void Poison(CheckNode *node, bool poisoned)
-{
-#ifdef KILN_POISON_NODES
-    // A freed node stays unreadable until it is handed out again, so the
-    // address sanitizer still sees a node used after it was deleted.
-    if (poisoned)
-        ASAN_POISON_MEMORY_REGION(node, sizeof(CheckNode));
-    else
-        ASAN_UNPOISON_MEMORY_REGION(node, sizeof(CheckNode));
-#else
-    (void)node;
-    (void)poisoned;
-#endif
-}
+// A freed node stays unreadable until it is handed out again.
+void Poison(CheckNode *node, bool poisoned) { PoisonMemory(node, sizeof(CheckNode), poisoned); }
 
 void FreeBlock(CheckNode *block, size_t nodes)
 {
-#ifdef KILN_POISON_NODES
-    ASAN_UNPOISON_MEMORY_REGION(block, nodes * sizeof(CheckNode));
-#else
-    (void)nodes;
-#endif
+    PoisonMemory(block, nodes * sizeof(CheckNode), false);
     std::free(block);
 }
 
