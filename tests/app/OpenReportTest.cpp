@@ -28,11 +28,15 @@ const QString kVersionWarning =
 // Opens path with the open command of w and waits for the new root; a
 // rejected choice is known at once, so only a short wait is spent on it.
 bool OpenWithCommand(TMainForm &w, const QString &path, bool expectOpened = true) {
-    TDirectoryList *oldRoot = w.ReportRoot();
+    // Closing the open report empties the folder tree; the new root may
+    // well take the old one's memory, so its address tells nothing.
+    const bool wasOpen = w.ReportRoot() != nullptr;
+    const quint64 epoch = w.FolderTree().DeletionEpoch();
     w.ChooseReportFile = [path] { return path; };
     w.tb_OpenBaseClick();
-    return WaitFor([&] { return w.ReportRoot() != nullptr && w.ReportRoot() != oldRoot; },
-                   expectOpened ? 10000 : 300);
+    return WaitFor(
+        [&] { return w.ReportRoot() != nullptr && (!wasOpen || w.FolderTree().DeletionEpoch() != epoch); },
+        expectOpened ? 10000 : 300);
 }
 
 QByteArray FileHead(const QString &path) {
