@@ -25,6 +25,11 @@ constexpr qint64 kReportRootId = -1;
 // The pseudo record heading a page of search results (FFFFEFFF, high half zero).
 constexpr qint64 kSelectAllId = 4294963199LL;
 
+// A damaged report's row with the root's identifier would be the whole
+// report: its mark is the root's and its children are the top level. Such
+// rows are left out of every list.
+constexpr bool IsReservedRowId(qint64 id) { return id == kReportRootId; }
+
 class TDirectoryList;
 using TDirectoryChildren = std::vector<std::unique_ptr<TDirectoryList>>;
 

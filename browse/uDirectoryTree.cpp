@@ -59,6 +59,8 @@ std::unique_ptr<TDirectoryList> RecordFromRow(sqlite3 *db, sqlite3_stmt *row) {
     if (!row || sqlite3_column_count(row) < 10)
         return nullptr;
     const qint64 id = sqlite3_column_int64(row, 0);
+    if (IsReservedRowId(id))
+        return nullptr;
     const qint64 parent = sqlite3_column_int64(row, 1);
     const bool isFolder = sqlite3_column_int(row, 2) == 1;
     const bool isDeleted = sqlite3_column_int(row, 3) == 1;

@@ -32,7 +32,7 @@ std::unique_ptr<TDirectoryList> MakeSelectAllRecord(sqlite3 *db) {
 }
 
 std::unique_ptr<TDirectoryList> SearchRecordFromRow(sqlite3 *db, sqlite3_stmt *row) {
-    if (!row || sqlite3_column_count(row) < 12)
+    if (!row || sqlite3_column_count(row) < 12 || IsReservedRowId(sqlite3_column_int64(row, 0)))
         return nullptr;
     const bool isFolder = sqlite3_column_int(row, 2) == 1;
     auto record = TDirectoryList::Make(

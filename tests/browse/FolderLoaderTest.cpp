@@ -77,8 +77,12 @@ TEST_F(BrowseTest, DamagedRowsLoadWithoutHarm) {
     ExecStatements(db.get(),
                    "INSERT INTO struct_drive_table VALUES(NULL, -1, 1, NULL, NULL, NULL, NULL, NULL, 'x', '', NULL, NULL);"
                    "INSERT INTO struct_drive_table VALUES(7, -1, 0, 0, CAST(x'41ff00' AS TEXT), 'big', 'attr', 'garbage', '2013-99-99', '1', 0, 0);");
+    // A row with the root's own identifier is left out: ticking it would
+    // tick the whole report, and it would hold the top level again.
+    Row(-1, -1, true, QStringLiteral("root again"));
     CheckNode *rootNode = MakeRoot();
     EXPECT_EQ(LoadFolderChildren(db.get(), folderTree, rootNode, *root), 2);
+    EXPECT_FALSE(ChildNamed(rootNode, "root again"));
     const double y1980 = ParseReportDate(QString());
     for (const auto &child : root->Children()) {
         EXPECT_DOUBLE_EQ(child->f_create, y1980);

@@ -169,6 +169,14 @@ TEST_F(PageLoader, ResultsShowTheirEffectiveMarks) {
     EXPECT_EQ(fileList.GetCheckState(selectAll), CheckState::PartlyTicked) << "tracked from its results";
 }
 
+TEST_F(PageLoader, ARowWithTheRootsIdentifierIsNotListed) {
+    // Ticking it would tick the whole report.
+    Add({-1, -1, true, QStringLiteral("docs")});
+    SqliteStatement st = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("docs")));
+    Page(st.get(), 10);
+    EXPECT_EQ(ShownIds(), QList<qint64>{1});
+}
+
 TEST_F(PageLoader, AFolderResultShowsItsChildrenSize) {
     SqliteStatement st = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("docs")));
     Page(st.get(), 10);
