@@ -80,8 +80,10 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     ShowItemSize(record);
     gb_MoreResults->setVisible(false);
     auto commentChanged = std::make_shared<std::vector<TDirectoryList *>>();
+    // A folder loaded by this job shows the marks its load just read.
+    const bool loadsNow = record->Children().empty();
     auto *filler = new TAddingThread(m_session.Connection(), busy, newNode, &m_folderTree, &m_filesTree, record,
-                                     commentChanged);
+                                     commentChanged, loadsNow);
     m_gesture.Disarm();
     RunGuarded([&] {
         bool expandAllowed = true;

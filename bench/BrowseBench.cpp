@@ -175,10 +175,14 @@ void BM_BrowseFocusWideFolder(benchmark::State &state) {
         TimeBoth(
             state.iterations(),
             [&] {
-                added = FillFileList(db, *fileList, folderNode, *fresh->tree, *folder, [&](qint64 remaining) {
-                    ++progressCalls;
-                    benchmark::DoNotOptimize(AddingFilesText(remaining));
-                });
+                // As when the user focuses the folder: the load and the fill in one job.
+                added = FillFileList(
+                    db, *fileList, folderNode, *fresh->tree, *folder,
+                    [&](qint64 remaining) {
+                        ++progressCalls;
+                        benchmark::DoNotOptimize(AddingFilesText(remaining));
+                    },
+                    nullptr, true);
             },
             [&] { marks = ReadChildrenMarks(db, folderId); }, fillSeconds, fillFloor);
         const double afterFill = HeapBytesOutsideSqlite();

@@ -16,9 +16,9 @@ QString AddingFilesText(qint64 remaining) {
            QStringLiteral("Осталось: ") + QString::number(remaining);
 }
 
-int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *, CheckTree &,
+int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *, CheckTree &folderTree,
                  TDirectoryList &folder, const std::function<void(qint64 remaining)> &onProgress,
-                 std::vector<TDirectoryList *> *commentChanged) {
+                 std::vector<TDirectoryList *> *commentChanged, bool justLoaded) {
     int added = 0;
     try {
         // Children without a row of their own show what the folder passes on.
@@ -32,6 +32,10 @@ int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *, CheckTree &,
             ++added;
             if (i % 500 == 0 && onProgress)
                 onProgress(count - i);
+            if (CheckNode *loaded = justLoaded ? child->FolderNode(folderTree) : nullptr) {
+                fileList.SetCheckStateDirect(node, folderTree.GetCheckState(loaded));
+                continue;
+            }
             // The mark and the comment come from one read of the item's row.
             bool hasComment = false;
             fileList.SetCheckStateDirect(node, ReadShownMarkAndComment(db, child->id, passedOn, hasComment).shown);
@@ -46,9 +50,10 @@ int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *, CheckTree &,
 
 TAddingThread::TAddingThread(sqlite3 *db, BusyWindow *busy, CheckNode *folderNode, CheckTree *folderTree,
                              CheckTree *fileList, TDirectoryList *folder,
-                             std::shared_ptr<std::vector<TDirectoryList *>> commentChanged)
+                             std::shared_ptr<std::vector<TDirectoryList *>> commentChanged, bool justLoaded)
     : WorkerThread(ReceiverOf(busy)), m_db(db), m_busy(busy), m_node(folderNode), m_folderTree(folderTree),
-      m_fileList(fileList), m_folder(folder), m_commentChanged(std::move(commentChanged)) {}
+      m_fileList(fileList), m_folder(folder), m_commentChanged(std::move(commentChanged)),
+      m_justLoaded(justLoaded) {}
 
 void TAddingThread::Execute() {
     // The base posts the close request after this, on every path.
@@ -59,5 +64,5 @@ void TAddingThread::Execute() {
             return;
         m_busy->SetText(AddingFilesText(remaining));
         PostMessage(m_busy->Receiver(), Msg::RefreshRequest);
-    }, m_commentChanged.get());
+    }, m_commentChanged.get(), m_justLoaded);
 }

@@ -25,9 +25,12 @@ QString AddingFilesText(qint64 remaining);
 // Children whose comment flag no longer tells whether the report holds a
 // comment for them (commented through another record of the same item, a
 // search result) are put into commentChanged, for the main thread to flip.
+// With justLoaded (the folder's children were loaded in this same job),
+// the marks their folder-tree nodes got from that load are shown instead
+// of being read a second time.
 int FillFileList(sqlite3 *db, CheckTree &fileList, CheckNode *folderNode, CheckTree &folderTree,
                  TDirectoryList &folder, const std::function<void(qint64 remaining)> &onProgress,
-                 std::vector<TDirectoryList *> *commentChanged = nullptr);
+                 std::vector<TDirectoryList *> *commentChanged = nullptr, bool justLoaded = false);
 
 // The worker of the focus-change handler: FillFileList with the busy text
 // and a refresh request every 500 children, then the close request.
@@ -38,7 +41,7 @@ public:
     // commentChanged is read by the main thread once the job has ended.
     TAddingThread(sqlite3 *db, BusyWindow *busy, CheckNode *folderNode, CheckTree *folderTree,
                   CheckTree *fileList, TDirectoryList *folder,
-                  std::shared_ptr<std::vector<TDirectoryList *>> commentChanged = nullptr);
+                  std::shared_ptr<std::vector<TDirectoryList *>> commentChanged = nullptr, bool justLoaded = false);
 
 protected:
     void Execute() override;
@@ -51,4 +54,5 @@ private:
     CheckTree *m_fileList;
     TDirectoryList *m_folder;
     std::shared_ptr<std::vector<TDirectoryList *>> m_commentChanged;
+    bool m_justLoaded;
 };

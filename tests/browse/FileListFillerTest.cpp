@@ -74,6 +74,18 @@ TEST_F(BrowseTest, FillerGivesTheFolderStateToUnmarkedChildren) {
         CheckTree list;
         FillFileList(db.get(), list, f, folderTree, folder, {});
         EXPECT_EQ(states(list), tc.shown);
+        // Right after a load, the children's folder-tree nodes hold those
+        // marks, and the list shows them without reading them again.
+        folderTree.DeleteChildren(f);
+        folder.ReleaseChildren();
+        LoadFolderChildren(db.get(), folderTree, f, folder);
+        CheckTree justLoaded;
+        FillFileList(db.get(), justLoaded, f, folderTree, folder, {}, nullptr, true);
+        EXPECT_EQ(states(justLoaded), tc.shown);
     }
+    folderTree.SetCheckStateDirect(folder.Children()[1]->FolderNode(folderTree), CheckState::Ticked);
+    CheckTree justLoaded;
+    FillFileList(db.get(), justLoaded, f, folderTree, folder, {}, nullptr, true);
+    EXPECT_EQ(states(justLoaded).value(1), QStringLiteral("a=2"));
     EXPECT_EQ(StoredMark(2), -1); // filling stores nothing
 }
