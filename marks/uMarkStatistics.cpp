@@ -148,7 +148,9 @@ public:
             const TypeTotal &total = m_totals[static_cast<size_t>(index)];
             if (total.files == 0)
                 continue;
-            const QString extension = FromDbText(key.data(), static_cast<int>(key.size())).toLower();
+            // Folded as the type names are, so that one type name is one row
+            // (".µ" and ".Μ" both name the type "Μ").
+            const QString extension = FromDbText(key.data(), static_cast<int>(key.size())).toCaseFolded();
             TypeTotal &into = folded[extension];
             into.extension = extension;
             into.files = AddSaturated(into.files, total.files);

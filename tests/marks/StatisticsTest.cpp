@@ -101,7 +101,7 @@ MarkStatistics Direct(const GeneratedReport &r, const MarkModel &model, qint64 t
         ++f.tickedFiles;
         f.tickedBytes += item.size;
         const qsizetype dot = item.name.lastIndexOf(u'.');
-        const QString extension = dot < 0 ? QString() : item.name.mid(dot + 1).toLower();
+        const QString extension = dot < 0 ? QString() : item.name.mid(dot + 1).toCaseFolded();
         TypeTotal &t = types[extension];
         t.extension = extension;
         ++t.files;
@@ -219,7 +219,8 @@ protected:
 };
 
 // A damaged report: no size, a negative one, ids beyond 32 bits, names with
-// and without an extension in either case, outside ASCII too.
+// and without an extension in either case, outside ASCII too, where two
+// letters may share one case-folded form.
 TEST_F(StatisticsTest, DamagedSizesHugeIdsAndExtensionCase) {
     constexpr qint64 top = 9'000'000'000'000'000'001;
     AddFolder(top, -1);
@@ -230,7 +231,7 @@ TEST_F(StatisticsTest, DamagedSizesHugeIdsAndExtensionCase) {
         int deleted;
     } files[] = {{top + 1, "a.JPG", "100", 0},  {top + 2, "b.jpg", "50", 1},       {top + 3, "README", "7", 0},
                  {top + 4, "c.txt", "NULL", 0}, {top + 5, "Фото.ДОК", "1000", 0}, {top + 6, "x.док", "-5", 1},
-                 {top + 7, "end.", "3", 0}};
+                 {top + 7, "end.", "3", 0},     {top + 8, "a.\u00b5", "4", 0},     {top + 9, "b.\u039c", "4", 0}};
     for (const File &f : files) {
         SqliteStatement st = Prepare(db, QStringLiteral("INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, "
                                                          "IS_DELETED, F_NAME, F_SIZE) VALUES (?, ?, 0, ?, ?, %1);")
@@ -246,20 +247,21 @@ TEST_F(StatisticsTest, DamagedSizesHugeIdsAndExtensionCase) {
     Tick(top);
 
     const MarkStatistics whole = Done(ReportStatistics(db));
-    EXPECT_EQ(whole.tickedFiles, 7);
+    EXPECT_EQ(whole.tickedFiles, 9);
     EXPECT_EQ(whole.tickedFolders, 1);
-    EXPECT_EQ(whole.tickedBytes, 100 + 50 + 7 + 1000 + 3);
+    EXPECT_EQ(whole.tickedBytes, 100 + 50 + 7 + 1000 + 3 + 4 + 4);
     EXPECT_EQ(whole.tickedDeleted, 2);
     const QList<TypeTotal> types{{QStringLiteral("док"), 2, 1000},
                                  {QStringLiteral("jpg"), 2, 150},
                                  {QString(), 2, 10}, // "README" and "end."
+                                 {QStringLiteral("\u03bc"), 2, 8}, // micro sign and capital Mu: one type
                                  {QStringLiteral("txt"), 1, 0}};
     EXPECT_EQ(whole.largestTypes, types);
 
     // The folder's contents leave the folder out.
     const MarkStatistics contents = Done(FolderStatistics(db, top));
     EXPECT_EQ(contents.tickedFolders, 0);
-    EXPECT_EQ(contents.tickedFiles, 7);
+    EXPECT_EQ(contents.tickedFiles, 9);
     EXPECT_EQ(contents.largestTypes, types);
 }
 
