@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <set>
 #include <mutex>
 #include <new>
 
@@ -37,9 +37,6 @@ struct Block {
 static_assert(sizeof(Block) <= kHeaderBytes, "the header fits its room");
 static_assert(kFirstBlockBytes >= kHeaderBytes + kLargest, "every block holds a slot");
 
-// A freed record stays unreadable until its slot is handed out again.
-void Poison(void *memory, std::size_t bytes, bool poisoned) { PoisonMemory(memory, bytes, poisoned); }
-
 class Blocks {
 public:
     void *Allocate(std::size_t slotClass) {
@@ -47,16 +44,14 @@ public:
         Block *block = m_open[slotClass];
         if (!block)
             block = NewBlock(slotClass);
-        unsigned char *slot = nullptr;
-        if (block->freed) {
-            slot = block->freed;
-            Poison(slot, block->slotBytes, false);
+        unsigned char *slot = block->freed ? block->freed
+                                           : reinterpret_cast<unsigned char *>(block) + kHeaderBytes +
+                                                 block->bumped * block->slotBytes;
+        PoisonMemory(slot, block->slotBytes, false);
+        if (slot == block->freed)
             std::memcpy(&block->freed, slot, sizeof slot);
-        } else {
-            slot = reinterpret_cast<unsigned char *>(block) + kHeaderBytes + block->bumped * block->slotBytes;
+        else
             ++block->bumped;
-            Poison(slot, block->slotBytes, false);
-        }
         if (++block->live == block->capacity)
             Unlink(block, slotClass);
         return slot;
@@ -65,20 +60,21 @@ public:
     void Free(void *memory, std::size_t slotClass) {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto *slot = static_cast<unsigned char *>(memory);
-        Block *block = (--m_blocks.upper_bound(reinterpret_cast<quintptr>(slot)))->second;
+        auto *block = reinterpret_cast<Block *>(*--m_blocks.upper_bound(reinterpret_cast<quintptr>(slot)));
         if (block->live == block->capacity)
             Link(block, slotClass);
         if (--block->live == 0) {
             Unlink(block, slotClass);
             m_blocks.erase(reinterpret_cast<quintptr>(block));
             --m_classBlocks[slotClass];
-            Poison(block, block->bytes, false);
+            PoisonMemory(block, block->bytes, false);
             std::free(block);
             return;
         }
         std::memcpy(slot, &block->freed, sizeof slot);
         block->freed = slot;
-        Poison(slot, block->slotBytes, true);
+        // A freed record stays unreadable until its slot is handed out again.
+        PoisonMemory(slot, block->slotBytes, true);
     }
 
     std::size_t Count() {
@@ -96,7 +92,7 @@ private:
         if (!memory)
             throw std::bad_alloc();
         try {
-            m_blocks.emplace(reinterpret_cast<quintptr>(memory), static_cast<Block *>(memory));
+            m_blocks.insert(reinterpret_cast<quintptr>(memory));
         } catch (...) {
             std::free(memory);
             throw;
@@ -106,8 +102,7 @@ private:
         block->slotBytes = slotClass * kGrain;
         block->capacity = (bytes - kHeaderBytes) / block->slotBytes;
         ++m_classBlocks[slotClass];
-        Poison(static_cast<unsigned char *>(memory) + kHeaderBytes, bytes - kHeaderBytes, true);
-        Poison(memory, kHeaderBytes, false);
+        PoisonMemory(static_cast<unsigned char *>(memory) + kHeaderBytes, bytes - kHeaderBytes, true);
         Link(block, slotClass);
         return block;
     }
@@ -133,8 +128,7 @@ private:
     std::mutex m_mutex;
     Block *m_open[kClasses] = {};
     std::size_t m_classBlocks[kClasses] = {};
-    std::map<quintptr, Block *> m_blocks; // by address
-
+    std::set<quintptr> m_blocks; // their addresses
 };
 
 // Never destroyed: records may be freed during the program's exit.

@@ -1,8 +1,9 @@
 #pragma once
 // Memory for node records. A large folder holds a million records of 70 to
 // 100 bytes; a general-purpose allocator adds 8 to 16 bytes to each. Here
-// sizes are rounded up to 4 bytes and come from shared blocks of up to 64 KiB, which
-// go back to the heap once their last record is freed. Any thread.
+// sizes are rounded up to 4 bytes and come from shared blocks of up to
+// 64 KiB, which go back to the heap once their last record is freed. Any
+// thread.
 #include <cstddef>
 
 // Memory of at least 4-byte alignment; throws std::bad_alloc.
