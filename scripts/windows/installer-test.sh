@@ -39,7 +39,7 @@ pass() { echo "PASS: $mode: $1"; }
 fail() { echo "FAIL: $mode: $1"; failures=$((failures + 1)); }
 check() {  # DESCRIPTION COMMAND...
   local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
+  if "$@"; then pass "$what"; else fail "$what"; return 1; fi
 }
 
 w() { timeout 120 wine "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
@@ -88,6 +88,9 @@ run_mode() {  # AllUsers | CurrentUser
   fresh_prefix "$flag"
   local -a env
   mapfile -t env < <(w cmd /c 'echo %ProgramW6432%&echo %LOCALAPPDATA%&echo %ProgramData%&echo %APPDATA%')
+  if [ "${#env[@]}" != 4 ] || [ -z "${env[3]}" ]; then
+    fail "the new prefix names no folders (did wineboot fail?)"; return
+  fi
   if [ "$flag" = AllUsers ]; then
     hive=HKEY_LOCAL_MACHINE other=HKEY_CURRENT_USER
     dirwin="${env[0]}\\Kiln Viewer" menuwin="${env[2]}\\Microsoft\\Windows\\Start Menu\\Programs"
@@ -143,9 +146,9 @@ run_mode() {  # AllUsers | CurrentUser
   done
 
   local answer
-  answer=$(QT_QPA_PLATFORM=offscreen w "$exe" --version)
+  answer=$(QT_QPA_PLATFORM=offscreen timeout 120 wine "$exe" --version 2>"$work/version.err" | tr -d '\r')
   check "installed kilnviewer.exe --version says '$answer', wanted 'Kiln Viewer $version'" \
-    [ "$answer" = "Kiln Viewer $version" ]
+    [ "$answer" = "Kiln Viewer $version" ] || sed 's/^/  stderr: /' "$work/version.err" | tail -n 20
 
   # What the uninstaller must leave: the settings, and in the all-users run
   # a per-user association naming another program, in the current-user run
