@@ -185,11 +185,10 @@ Section "Uninstall"
   RMDir "$INSTDIR"
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-  !insertmacro KV_REMOVE_ASSOC SHCTX
-  ${If} $MultiUser.InstallMode == "AllUsers"
-    ; A start of the viewer may have written them for this user as well.
-    !insertmacro KV_REMOVE_ASSOC HKCU
-  ${EndIf}
+  ; Both hives: the viewer writes the same keys through HKEY_CLASSES_ROOT
+  ; at every start, and those may have landed in either.
+  !insertmacro KV_REMOVE_ASSOC HKLM
+  !insertmacro KV_REMOVE_ASSOC HKCU
   !insertmacro KV_NOTIFY_ASSOC
 
   ReadRegStr $0 SHCTX "${UNINST_KEY}" "InstallLocation"

@@ -152,14 +152,19 @@ run_mode() {  # AllUsers | CurrentUser
 
   # What the uninstaller must leave: the settings, and in the all-users run
   # a per-user association naming another program, in the current-user run
-  # a file of the user's in the program folder.
+  # a file of the user's in the program folder. What it must take as well,
+  # in the current-user run: the keys a start of the viewer writes through
+  # HKEY_CLASSES_ROOT, which Wine puts under HKLM.
   local settings='HKEY_CURRENT_USER\Software\Veskworks\KilnViewer' foreign='"C:\Other\viewer.exe" "%1"'
   w reg add "$settings" /v LastReport /d 'C:\reports\disk.veskrep' /f >/dev/null
   if [ "$flag" = AllUsers ]; then
-    w reg add 'HKEY_CURRENT_USER\Software\Classes\.veskrep' /ve /d veskrepfile /f >/dev/null
-    w reg add 'HKEY_CURRENT_USER\Software\Classes\veskrepfile\shell\open\command' /ve /d "$foreign" /f >/dev/null
+    w reg add "$other\Software\Classes\.veskrep" /ve /d veskrepfile /f >/dev/null
+    w reg add "$other\Software\Classes\veskrepfile\shell\open\command" /ve /d "$foreign" /f >/dev/null
   else
     echo "user's" >"$dir/notes.txt"
+    w reg add "$other\Software\Classes\.veskrep" /ve /d veskrepfile /f >/dev/null
+    w reg add "$other\Software\Classes\veskrepfile\DefaultIcon" /ve /d "$exe,0" /f >/dev/null
+    w reg add "$other\Software\Classes\veskrepfile\shell\open\command" /ve /d "\"$exe\" \"%1\"" /f >/dev/null
   fi
 
   local start=$SECONDS
@@ -183,9 +188,13 @@ run_mode() {  # AllUsers | CurrentUser
   dump=$(reg_dump "$settings")
   check "the settings stay" [ "$(reg_value "$dump" "$settings" LastReport)" = 'C:\reports\disk.veskrep' ]
   if [ "$flag" = AllUsers ]; then
-    dump=$(reg_dump 'HKEY_CURRENT_USER\Software\Classes\veskrepfile')
-    check "a per-user association naming another program stays" \
-      [ "$(reg_value "$dump" 'HKEY_CURRENT_USER\Software\Classes\veskrepfile\shell\open\command' "")" = "$foreign" ]
+    dump=$(reg_dump "$other\Software\Classes\veskrepfile")
+    check "$other's association naming another program stays" \
+      [ "$(reg_value "$dump" "$other\Software\Classes\veskrepfile\shell\open\command" "")" = "$foreign" ]
+  else
+    check "$other's association naming this install, as the viewer writes it, is gone" \
+      key_missing "$other\Software\Classes\veskrepfile"
+    check "$other\Software\Classes\.veskrep is gone" key_missing "$other\Software\Classes\.veskrep"
   fi
   wineserver -k 2>/dev/null
 }
