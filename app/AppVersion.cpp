@@ -1,3 +1,13 @@
 #include "app/AppVersion.h"
 
-QString ProductVersion() { return QStringLiteral(KILN_VERSION); }
+#include "platform/ProgramFile.h"
+
+QString ProductVersion() {
+#ifdef Q_OS_WIN
+    // Windows shows the version the program file carries, as Explorer does.
+    static const QString version = FileProductVersion(RunningProgramPath());
+    return version;
+#else
+    return QStringLiteral(KILN_VERSION);
+#endif
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
 
-// The product version set in CMake.
+// The product version: on Windows the program file's version resource
+// (empty without one), elsewhere the version set in CMake.
 QString ProductVersion();

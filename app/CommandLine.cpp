@@ -17,7 +17,7 @@ QString Usage(const QString &program) {
 
 CommandLine ParseCommandLine(const QStringList &args) {
     CommandLine out;
-    const QString program = args.isEmpty() ? QStringLiteral("kilnviewer") : args.first().section(u'/', -1);
+    const QString program = args.isEmpty() ? QStringLiteral("kilnviewer") : QString(args.first()).replace(u'\\', u'/').section(u'/', -1);
     bool options = true;
     QStringList reports;
     for (qsizetype i = 1; i < args.size(); ++i) {

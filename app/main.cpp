@@ -3,18 +3,15 @@
 #include "app/Main.h"
 #include "app/ScreenshotMode.h"
 #include "app/udImg.h"
+#include "platform/ProgramFile.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv) {
     // Answered before the application object: --help needs no display.
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const CommandLine line = ParseCommandLine(args);
+    const CommandLine line = ParseCommandLine(ProgramArguments(argc, argv));
     if (line.action != CommandLine::Run) {
-        std::FILE *out = line.action == CommandLine::Error ? stderr : stdout;
-        std::fputs(line.message.toLocal8Bit().constData(), out);
+        WriteConsoleText(line.action == CommandLine::Error ? stderr : stdout, line.message);
         return line.action == CommandLine::Error ? 2 : 0;
     }
 

@@ -1,6 +1,7 @@
 #include "browse/uIconCache.h"
 
 #include "platform/ImageList.h"
+#include "platform/ShellFileInfo.h"
 
 #include <QIcon>
 #include <QLocale>
@@ -68,11 +69,15 @@ void TIconCache::Build(ImageList &itemImages) {
     itemImages.Clear();
     m_keys.clear();
     m_index.clear();
-    QPixmap drive = ThemePixmap({QStringLiteral("drive-harddisk")}, itemImages.Size().width());
+    QPixmap drive = SystemDriveIcon();
+    if (drive.isNull())
+        drive = ThemePixmap({QStringLiteral("drive-harddisk")}, itemImages.Size().width());
     if (drive.isNull())
         drive = BuiltInPicture(QStringLiteral("drive"));
     Append(QStringLiteral("drive"), drive, itemImages);
-    QPixmap folder = ThemePixmap({QStringLiteral("folder")}, itemImages.Size().width());
+    QPixmap folder = SystemFolderIcon();
+    if (folder.isNull())
+        folder = ThemePixmap({QStringLiteral("folder")}, itemImages.Size().width());
     if (folder.isNull())
         folder = BuiltInPicture(QStringLiteral("folder"));
     Append(QStringLiteral("folder"), folder, itemImages);
@@ -84,8 +89,8 @@ int TIconCache::IconOfExtension(const QString &extension, ImageList &itemImages)
     const auto found = m_index.constFind(extension.toCaseFolded());
     if (found != m_index.constEnd())
         return found.value();
-    QPixmap image;
-    const QList<QMimeType> types = MimeTypesOf(extension);
+    QPixmap image = SystemFileIcon(extension);
+    const QList<QMimeType> types = image.isNull() ? MimeTypesOf(extension) : QList<QMimeType>();
     if (!types.isEmpty())
         image = ThemePixmap({types.first().iconName(), types.first().genericIconName()},
                             itemImages.Size().width());
@@ -124,8 +129,8 @@ QString TypeNameOf(const QString &extension) {
         if (found != names.constEnd())
             return found.value();
     }
-    QString name;
-    const QList<QMimeType> types = MimeTypesOf(extension);
+    QString name = SystemTypeName(extension);
+    const QList<QMimeType> types = name.isEmpty() ? MimeTypesOf(extension) : QList<QMimeType>();
     if (!types.isEmpty())
         name = types.first().comment();
     if (name.isEmpty()) {

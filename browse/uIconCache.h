@@ -38,7 +38,8 @@ int IconOfExtension(const QString &extension, ImageList &itemImages);
 // The project's own small pictures: "drive", "folder", "file", "comment".
 QPixmap BuiltInPicture(const QString &name, int size = 16);
 
-// The MIME type's comment for files with that extension; "file" when no
+// The shell's type name of files with that extension (Windows), else the MIME
+// type's comment; "file" when no
 // type is known (an ".xyz" extension gives "XYZ file").
 QString TypeNameOf(const QString &extension);
 

@@ -23,6 +23,21 @@ function(kiln_test name)
   add_executable(${name} ${_src})
   target_include_directories(${name} PRIVATE ${KILN_ROOT} ${KILN_ROOT}/tests)
   target_link_libraries(${name} PRIVATE ${K_DEPS} kiln_testmain)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(CMAKE_CROSSCOMPILING)
+    # Listing the tests would start each .exe under Wine at build time;
+    # scripts/windows/test.sh runs the suites instead.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+  kiln_windows_resources(${name})
   add_dependencies(${name} kiln-make-report)
+endfunction()
+
+# kiln_windows_resources(target): on Windows, the program icon and the
+# version resource the about tab reads, and the manifest.
+function(kiln_windows_resources target)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${KILN_WINDOWS_RC})
+  endif()
 endfunction()

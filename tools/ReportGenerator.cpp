@@ -4,14 +4,13 @@
 #include "tools/SampleNames.h"
 #include "tools/SampleTree.h"
 
+#include <QFile>
+#include <QString>
+#include <QTemporaryFile>
 #include <sqlite3.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -28,21 +27,26 @@ struct StmtFinalizer {
 using Db = std::unique_ptr<sqlite3, DbCloser>;
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
+// Paths are UTF-8, as SQLite takes them; Windows reads a narrow path in its
+// ANSI code page, so it is handed over as UTF-8 explicitly.
+fs::path PathOf(const std::string &utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 // A file beside the target that is removed unless it was renamed into place.
 class TempFile {
 public:
     explicit TempFile(const std::string &beside) {
-        std::string pattern = beside + ".XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd >= 0) {
-            fchmod(fd, 0644);  // as any file the producer writes, not private like mkstemp's
-            close(fd);
-            path_ = pattern;
+        QTemporaryFile file(QString::fromStdString(beside) + QStringLiteral(".XXXXXX"));
+        file.setAutoRemove(false);
+        if (file.open()) {
+            // As any file the producer writes, not private like a temporary file's.
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                                QFile::ReadGroup | QFile::ReadOther);
+            path_ = file.fileName().toStdString();
         }
     }
     ~TempFile() {
         if (!path_.empty())
-            std::remove(path_.c_str());
+            QFile::remove(QString::fromStdString(path_));
     }
     TempFile(const TempFile &) = delete;
     TempFile &operator=(const TempFile &) = delete;
@@ -50,9 +54,10 @@ public:
     bool valid() const { return !path_.empty(); }
     const std::string &path() const { return path_; }
 
+    // Replaces a file already at target, as rename does on Linux.
     bool RenameTo(const std::string &target, std::string &error) {
         std::error_code ec;
-        fs::rename(path_, target, ec);
+        fs::rename(PathOf(path_), PathOf(target), ec);
         if (ec) {
             error = "cannot rename into " + target + ": " + ec.message();
             return false;

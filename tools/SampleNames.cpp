@@ -1,7 +1,8 @@
 #include "tools/SampleNames.h"
 
+#include "tools/SampleMath.h"
+
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -137,11 +138,11 @@ int64_t PickFileSize(int kind, SplitMix64 &rng) {
     const FileKind &k = kKinds[static_cast<size_t>(kind)];
     if (rng.Chance(0.01))
         return 0;  // truncated or never written
-    const double lo = std::log(static_cast<double>(k.minSize) + 1.0);
-    const double hi = std::log(static_cast<double>(k.maxSize) + 1.0);
+    const double lo = samplemath::Log(static_cast<double>(k.minSize) + 1.0);
+    const double hi = samplemath::Log(static_cast<double>(k.maxSize) + 1.0);
     // Skewed towards the small end: most files of a kind are small, a few are huge.
     const double u = rng.Unit();
-    return static_cast<int64_t>(std::exp(lo + (hi - lo) * u * u * u) - 1.0);
+    return static_cast<int64_t>(samplemath::Exp(lo + (hi - lo) * u * u * u) - 1.0);
 }
 
 std::string FileName(int kind, SplitMix64 &rng) {

@@ -15,9 +15,7 @@ public:
     }
 
     // Uniform in [0, n); n > 0.
-    uint64_t Below(uint64_t n) {
-        return static_cast<uint64_t>((static_cast<unsigned __int128>(Next()) * n) >> 64);
-    }
+    uint64_t Below(uint64_t n) { return MulHigh(Next(), n); }
 
     // Uniform in [lo, hi].
     int64_t Between(int64_t lo, int64_t hi) {
@@ -29,6 +27,15 @@ public:
 
     // Uniform double in [0, 1).
     double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+
+    // The upper 64 bits of a * b, from 32-bit halves: MSVC has no 128-bit integer.
+    static uint64_t MulHigh(uint64_t a, uint64_t b) {
+        const uint64_t aLo = a & 0xFFFFFFFFull, aHi = a >> 32;
+        const uint64_t bLo = b & 0xFFFFFFFFull, bHi = b >> 32;
+        const uint64_t lowLow = aLo * bLo, lowHigh = aLo * bHi, highLow = aHi * bLo;
+        const uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFull) + (highLow & 0xFFFFFFFFull);
+        return aHi * bHi + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
+    }
 
 private:
     uint64_t state_;

@@ -4,10 +4,35 @@
 #include <chrono>
 #include <cstdio>
 
+#ifdef _WIN32
+#include <QCoreApplication>
+#include <QStringList>
+#endif
+
+namespace {
+
+// The arguments in UTF-8, the encoding of every path the generator takes.
+std::vector<std::string> Arguments(int argc, char **argv) {
+#ifdef _WIN32
+    // argv holds them in the ANSI code page, which loses a Cyrillic folder
+    // name on a Western system; Qt reads the wide command line instead.
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> args;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i)
+        args.push_back(all[i].toStdString());
+    return args;
+#else
+    return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
     SampleReportOptions options;
     std::string error;
-    if (!ParseSampleReportArgs(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    if (!ParseSampleReportArgs(Arguments(argc, argv), options, error)) {
         std::fprintf(stderr, "kiln-make-report: %s\n%s", error.c_str(), SampleReportUsage());
         return 2;
     }

@@ -1,9 +1,15 @@
 #include "tools/ReportGenerator.h"
+#include "tools/SampleMath.h"
+#include "tools/SplitMix64.h"
 
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,22 +27,16 @@ struct DbCloser {
 };
 using Db = std::unique_ptr<sqlite3, DbCloser>;
 
+// Paths are handed around as UTF-8, as the generator takes them.
+fs::path PathOf(const std::string &utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kiln-tools-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string &name) const { return (path_ / name).string(); }
-    const fs::path &path() const { return path_; }
+    std::string File(const std::string &name) const { return dir_.path().toStdString() + "/" + name; }
+    fs::path path() const { return PathOf(dir_.path().toStdString()); }
 
 private:
-    fs::path path_;
+    QTemporaryDir dir_;
 };
 
 std::string MakeReport(const TempDir &dir, const std::string &name, int64_t rows, uint64_t seed,
@@ -91,7 +91,7 @@ uint64_t ContentChecksum(sqlite3 *db) {
 }
 
 std::vector<unsigned char> ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -274,7 +274,7 @@ TEST(SampleReport, CompressedReportInflatesToTheSameDatabase) {
     EXPECT_EQ(std::string(inflated.begin(), inflated.begin() + 16), std::string("SQLite format 3\0", 16));
 
     const std::string restored = dir.File("restored.veskrep");
-    std::ofstream(restored, std::ios::binary)
+    std::ofstream(PathOf(restored), std::ios::binary)
         .write(reinterpret_cast<const char *>(inflated.data()), static_cast<std::streamsize>(inflated.size()));
     EXPECT_EQ(ContentChecksum(Open(restored).get()), ContentChecksum(Open(plain).get()));
     // Nothing but the report is left beside it.
@@ -327,23 +327,100 @@ TEST(SampleReport, UnwritablePlaceFailsWithAMessage) {
     std::string error;
     EXPECT_FALSE(WriteSampleReport(o, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(fs::exists(o.out));
+    EXPECT_FALSE(fs::exists(PathOf(o.out)));
+}
+
+int RunTool(const QStringList &args) {
+    const QString tool = qEnvironmentVariable("KILN_MAKE_REPORT");  // the test main sets it
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedOutputChannel);  // its messages stay out of the log
+    p.start(tool, args);
+    if (!p.waitForStarted(30000)) {
+        ADD_FAILURE() << "cannot start " << tool.toStdString() << ": " << p.errorString().toStdString();
+        return -1;
+    }
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 // The executable itself: a good run writes the file, a bad option exits non-zero and writes nothing.
 TEST(KilnMakeReport, ExitCodes) {
-    const char *tool = std::getenv("KILN_MAKE_REPORT");
-    if (!tool || !*tool)
-        tool = KILN_MAKE_REPORT_PATH;
     TempDir dir;
     const std::string good = dir.File("good.veskrep");
     const std::string bad = dir.File("bad.veskrep");
-    const std::string quiet = " 2>/dev/null";
-    EXPECT_EQ(std::system(("'" + std::string(tool) + "' --rows 40 --out '" + good + "'" + quiet).c_str()), 0);
+    EXPECT_EQ(RunTool({"--rows", "40", "--out", QString::fromStdString(good)}), 0);
     EXPECT_EQ(Scalar(Open(good).get(), "SELECT count(*) FROM struct_drive_table;"), 40);
-    EXPECT_NE(std::system(("'" + std::string(tool) + "' --rows many --out '" + bad + "'" + quiet).c_str()), 0);
-    EXPECT_NE(std::system(("'" + std::string(tool) + "' --bogus --out '" + bad + "'" + quiet).c_str()), 0);
-    EXPECT_FALSE(fs::exists(bad));
+    EXPECT_EQ(RunTool({"--rows", "many", "--out", QString::fromStdString(bad)}), 2);
+    EXPECT_EQ(RunTool({"--bogus", "--out", QString::fromStdString(bad)}), 2);
+    EXPECT_FALSE(fs::exists(PathOf(bad)));
+}
+
+// A report goes where it is asked to, however its folder is named: Windows
+// would read a narrow path in its ANSI code page and miss a Cyrillic folder.
+TEST(KilnMakeReport, WritesIntoAFolderWithACyrillicAndAnAstralName) {
+    TempDir dir;
+    const std::string folder = dir.File("Отчёты 📷");
+    ASSERT_TRUE(fs::create_directory(PathOf(folder)));
+    const std::string byTool = folder + "/диск C.veskrep";
+    const std::string inProcess = folder + "/диск D.veskrep";
+    EXPECT_EQ(RunTool({"--rows", "30", "--compress", "--out", QString::fromStdString(byTool)}), 0);
+    EXPECT_TRUE(fs::is_regular_file(PathOf(byTool)));
+    EXPECT_GT(fs::file_size(PathOf(byTool)), 0u);
+
+    SampleReportOptions o;
+    o.rows = 30;
+    o.out = inProcess;
+    std::string error;
+    ASSERT_TRUE(WriteSampleReport(o, error)) << error;
+    EXPECT_EQ(Scalar(Open(inProcess).get(), "SELECT count(*) FROM struct_drive_table;"), 30);
+    // The two reports and nothing else: no temporary file left beside them.
+    EXPECT_EQ(std::distance(fs::directory_iterator(PathOf(folder)), fs::directory_iterator()), 2);
+}
+
+// Below() takes the upper half of a 128-bit product, built from 32-bit halves.
+TEST(SplitMix64, MulHighIsTheUpperHalfOfTheFullProduct) {
+    struct Case {
+        uint64_t a, b, high;
+    };
+    constexpr uint64_t kMax = ~0ull;
+    const Case cases[] = {
+        {0, kMax, 0},
+        {kMax, 1, 0},
+        {kMax, kMax, kMax - 1},
+        {1ull << 32, 1ull << 32, 1},
+        {0xFFFFFFFFull, 0xFFFFFFFFull, 0},
+        {1ull << 63, 2, 1},
+        {0x8000000000000001ull, kMax, 0x8000000000000000ull},  // carries out of the middle sum
+        {0x123456789ABCDEF0ull, 0x0FEDCBA987654321ull, 0x0121FA00AD77D742ull},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitMix64::MulHigh(c.a, c.b), c.high) << std::hex << c.a << " * " << c.b;
+#ifdef __SIZEOF_INT128__
+    SplitMix64 rng(3);
+    for (int i = 0; i < 100000; ++i) {
+        const uint64_t a = rng.Next(), b = rng.Next() >> (i % 64);
+        ASSERT_EQ(SplitMix64::MulHigh(a, b),
+                  static_cast<uint64_t>((static_cast<unsigned __int128>(a) * b) >> 64))
+            << std::hex << a << " * " << b;
+    }
+#endif
+}
+
+// File sizes are drawn through these: as close as the C library's over the
+// whole range of exponents, not only where the generator calls them.
+TEST(SampleMath, LogAndExpAgreeWithTheCLibrary) {
+    EXPECT_EQ(samplemath::Log(1.0), 0.0);
+    EXPECT_EQ(samplemath::Exp(0.0), 1.0);
+    EXPECT_EQ(samplemath::Exp(-800.0), 0.0);
+    SplitMix64 rng(5);
+    for (int i = 0; i < 200000; ++i) {
+        const double x = std::ldexp(rng.Unit() + 0.5, static_cast<int>(rng.Below(200)) - 100);
+        ASSERT_NEAR(samplemath::Log(x), std::log(x), std::abs(std::log(x)) * 0x1.0p-51 + 0x1.0p-1074) << x;
+        const double y = rng.Unit() * 80.0 - 40.0;
+        ASSERT_NEAR(samplemath::Exp(y), std::exp(y), std::exp(y) * 0x1.0p-51) << y;
+    }
+    // Below the smallest normal double the scaled form still gives the logarithm.
+    EXPECT_NEAR(samplemath::Log(0x1.0p-1060), std::log(0x1.0p-1060), 1e-12);
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Configures and builds the Windows programs and suites with the cached
+# cross toolchain (scripts/windows/toolchain.sh made it).
+# Usage: scripts/windows/build.sh [target...]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. scripts/windows/env.sh
+kiln_win_toolchain_ready || { echo "no Windows toolchain in $KILN_WIN_CACHE: run scripts/windows.sh" >&2; exit 1; }
+if [ ! -f "$KILN_WIN_BUILD/build.ninja" ]; then
+  cmake -G Ninja -S . -B "$KILN_WIN_BUILD" \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$KILN_WIN_PREFIX" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DKILN_BENCH=OFF -DKILN_TESTS=ON >/dev/null
+fi
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$KILN_WIN_BUILD" --parallel "$(nproc)" "${targets[@]}"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs every Windows test suite under Wine with the offscreen platform and
+# prints one line per suite; fails when a suite fails.
+# Usage: scripts/windows/test.sh [suite-name...]   (default: all)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. scripts/windows/env.sh
+kiln_wine_env
+export QT_QPA_PLATFORM=offscreen
+logs=$KILN_WIN_BUILD/wine-logs
+mkdir -p "$logs"
+if [ $# -gt 0 ]; then
+  suites=()
+  for s in "$@"; do suites+=("$(find "$KILN_WIN_BUILD/tests" -name "$s.exe" | head -n1)"); done
+else
+  mapfile -t suites < <(find "$KILN_WIN_BUILD/tests" -name 'kiln_*_tests.exe' | sort)
+fi
+failed=0
+total_pass=0 total_skip=0
+for exe in "${suites[@]}"; do
+  name=$(basename "$exe" .exe)
+  start=$(date +%s)
+  rc=0
+  (cd "$(dirname "$exe")" && timeout 1200 wine "./$name.exe" --gtest_color=no) >"$logs/$name.log" 2>&1 || rc=$?
+  pass=$(grep -oP '^\[  PASSED  \] \K[0-9]+' "$logs/$name.log" | tail -n1 || true)
+  skip=$(grep -oP '^\[  SKIPPED \] \K[0-9]+' "$logs/$name.log" | tail -n1 || true)
+  fail=$(grep -oP '^\[  FAILED  \] \K[0-9]+(?= test)' "$logs/$name.log" | tail -n1 || true)
+  total_pass=$((total_pass + ${pass:-0})) total_skip=$((total_skip + ${skip:-0}))
+  printf '%-28s rc=%-3s passed=%-4s skipped=%-3s failed=%-3s %ss\n' "$name" "$rc" "${pass:-0}" "${skip:-0}" "${fail:-0}" $(( $(date +%s) - start ))
+  if [ "$rc" -ne 0 ]; then
+    failed=1
+    grep -E '^\[  FAILED  \]|Failure|error:' "$logs/$name.log" | head -n 20 || tail -n 20 "$logs/$name.log"
+  fi
+done
+wineserver -k 2>/dev/null || true
+echo "Windows suites under Wine: $total_pass passed, $total_skip skipped"
+[ "$failed" -eq 0 ] || { echo "Windows suites failed; logs in $logs" >&2; exit 1; }
