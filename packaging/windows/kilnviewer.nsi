@@ -139,7 +139,7 @@ Section "Kiln Viewer"
   File /r "${STAGE_DIR}/*"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  ; SHCTX is HKLM for all users and HKCU for one, as MultiUser set it.
+  ; $SMPROGRAMS and SHCTX (HKLM or HKCU) follow the mode MultiUser set.
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\kilnviewer.exe"
   ; The same keys and values the viewer writes at every start, so that
   ; "Open with" names it once.
