@@ -122,9 +122,10 @@ public:
     int Key(const unsigned char *name, int bytes) {
         std::string_view key;
         if (name && bytes > 0) {
-            const void *dot = memrchr(name, '.', static_cast<size_t>(bytes));
-            if (dot) {
-                const auto *from = static_cast<const unsigned char *>(dot) + 1;
+            // The last dot; memrchr is a GNU call.
+            const std::string_view whole(reinterpret_cast<const char *>(name), static_cast<size_t>(bytes));
+            if (const size_t dot = whole.rfind('.'); dot != std::string_view::npos) {
+                const auto *from = name + dot + 1;
                 key = std::string_view(reinterpret_cast<const char *>(from), static_cast<size_t>(name + bytes - from));
             }
         }

@@ -59,8 +59,15 @@ struct BlockHeader {
 CheckNode *AllocateBlock(quint32 number, size_t nodes)
 {
     void *memory = nullptr;
+#ifdef Q_OS_WIN
+    // Windows has no posix_memalign; its aligned blocks need their own free.
+    memory = _aligned_malloc(nodes * sizeof(CheckNode), kBlockBytes);
+    if (!memory)
+        throw std::bad_alloc();
+#else
     if (posix_memalign(&memory, kBlockBytes, nodes * sizeof(CheckNode)) != 0)
         throw std::bad_alloc();
+#endif
     new (memory) BlockHeader{number};
     return static_cast<CheckNode *>(memory);
 }
@@ -71,7 +78,11 @@ void Poison(CheckNode *node, bool poisoned) { PoisonMemory(node, sizeof(CheckNod
 void FreeBlock(CheckNode *block, size_t nodes)
 {
     PoisonMemory(block, nodes * sizeof(CheckNode), false);
+#ifdef Q_OS_WIN
+    _aligned_free(block);
+#else
     std::free(block);
+#endif
 }
 
 } // namespace

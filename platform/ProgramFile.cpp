@@ -1,9 +1,10 @@
 #include "platform/ProgramFile.h"
 
 #ifdef Q_OS_WIN
-#include <io.h>
-#include <shellapi.h>
+// windows.h first: the shell's header builds on it.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <vector>
 

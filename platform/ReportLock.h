@@ -2,9 +2,10 @@
 // A lock that tells other running viewers (other processes) that a report is
 // open for writing here. It lives in the user's runtime folder, never beside
 // the report, whose folder may be read-only; the file is named after a hash
-// of the report's canonical path. The system holds the lock for the open
-// file, so a viewer that is killed leaves nothing held. The busy window's
-// named mutexes stay per process.
+// of the report's canonical path (on Windows, of the file's volume and number
+// when the key names an existing file: there one file answers to many paths).
+// The system holds the lock for the open file, so a viewer that is killed
+// leaves nothing held. The busy window's named mutexes stay per process.
 #include <QString>
 #include <memory>
 

@@ -3,9 +3,11 @@
 #ifdef Q_OS_WIN
 #include <QImage>
 
+// windows.h first: the shell's header builds on it.
+#include <windows.h>
+
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 namespace {
 

@@ -10,6 +10,12 @@
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -110,17 +116,98 @@ QString DesktopExecLine(const QString &programPath)
 
 #if defined(Q_OS_WIN)
 
+namespace {
+
+class RegistryKey {
+public:
+    RegistryKey() = default;
+    ~RegistryKey() {
+        if (m_key)
+            RegCloseKey(m_key);
+    }
+    RegistryKey(const RegistryKey &) = delete;
+    RegistryKey &operator=(const RegistryKey &) = delete;
+    HKEY *Out() { return &m_key; }
+    HKEY Get() const { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+struct ClassValue {
+    const wchar_t *key; // below a classes root; its default value
+    QString value;
+};
+
+std::array<ClassValue, 3> AssociationOf(const QString &programPath) {
+    const QString program = QDir::toNativeSeparators(programPath);
+    return {{
+        {L".veskrep", QStringLiteral("veskrepfile")},
+        {L"veskrepfile\\DefaultIcon", program + QStringLiteral(",0")},
+        // Quoted, so that a path with blanks cannot start another program.
+        {L"veskrepfile\\shell\\open\\command", QStringLiteral("\"") + program + QStringLiteral("\" \"%1\"")},
+    }};
+}
+
+// The key's default value when it is a string.
+std::optional<QString> ReadDefault(HKEY root, const wchar_t *key) {
+    RegistryKey k;
+    if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE, k.Out()) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(k.Get(), L"", nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ)
+        return std::nullopt;
+    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(k.Get(), L"", nullptr, &type, reinterpret_cast<BYTE *>(text.data()), &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    text.resize(bytes / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0')
+        text.pop_back();
+    return QString::fromStdWString(text);
+}
+
+bool WriteDefault(HKEY root, const wchar_t *key, const QString &value) {
+    RegistryKey k;
+    if (RegCreateKeyExW(root, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, k.Out(), nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const std::wstring text = value.toStdWString();
+    return RegSetValueExW(k.Get(), L"", 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool WriteAll(HKEY root, const std::array<ClassValue, 3> &values) {
+    return std::all_of(values.begin(), values.end(),
+                       [root](const ClassValue &v) { return WriteDefault(root, v.key, v.value); });
+}
+
+} // namespace
+
 bool RegisterFileType(const QString &programPath)
 {
-    const QString program = QDir::toNativeSeparators(programPath);
-    QSettings classes(QStringLiteral("HKEY_CLASSES_ROOT"), QSettings::NativeFormat);
-    classes.setValue(QStringLiteral(".veskrep/Default"), QStringLiteral("veskrepfile"));
-    classes.setValue(QStringLiteral("veskrepfile/DefaultIcon/Default"), program + QStringLiteral(",0"));
-    // Quoted, so that a path with blanks cannot start another program.
-    classes.setValue(QStringLiteral("veskrepfile/shell/open/command/Default"),
-                     QStringLiteral("\"") + program + QStringLiteral("\" \"%1\""));
-    classes.sync();
-    return classes.status() == QSettings::NoError;
+    const std::array<ClassValue, 3> values = AssociationOf(programPath);
+    // Explorer opens reports with this program already (the installer or an
+    // earlier start wrote it): nothing is written, and no copy for the user
+    // is made that would outlive an uninstall.
+    if (std::all_of(values.begin(), values.end(),
+                    [](const ClassValue &v) { return ReadDefault(HKEY_CLASSES_ROOT, v.key) == v.value; }))
+        return true;
+    bool written = WriteAll(HKEY_CLASSES_ROOT, values);
+    if (!written) {
+        // New keys under HKEY_CLASSES_ROOT go to the machine's classes, which
+        // need administrator rights; the user's own classes need none, and
+        // Explorer reads them first for this user.
+        RegistryKey userClasses;
+        written = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, userClasses.Out(),
+                                  nullptr) == ERROR_SUCCESS &&
+                  WriteAll(userClasses.Get(), values);
+    }
+    if (written)
+        SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    return written;
 }
 
 bool SystemProvidesFileType(const QString &)

@@ -29,7 +29,10 @@ std::optional<LayoutRecord> ReadLayout();
 // Associates "*.veskrep" with the program at programPath, the path quoted.
 // Linux: a shared-mime-info package and a desktop entry under $XDG_DATA_HOME,
 // then the MIME and desktop databases are updated in the background when their
-// tools exist. Windows: the keys under HKEY_CLASSES_ROOT. False when writing failed.
+// tools exist. Windows: the three keys under HKEY_CLASSES_ROOT, or under the
+// user's own classes (HKEY_CURRENT_USER\Software\Classes) when the machine's
+// refuse them; nothing is written when Explorer reads these values already.
+// False when writing failed.
 // Linux, when SystemProvidesFileType(programPath): writes nothing, and takes
 // away the pair an earlier start wrote for this program or for one that is gone,
 // so "Open with" shows the installed entry alone.

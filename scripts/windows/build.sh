@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the Windows programs and suites with the cached
 # cross toolchain (scripts/windows/toolchain.sh made it).
-# Usage: scripts/windows/build.sh [target...]
+# Usage: scripts/windows/build.sh [target...] [-- build-tool options]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/windows/env.sh
@@ -14,5 +14,5 @@ if [ ! -f "$KILN_WIN_BUILD/build.ninja" ]; then
     -DKILN_BENCH=OFF -DKILN_TESTS=ON >/dev/null
 fi
 targets=()
-for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$KILN_WIN_BUILD" --parallel "$(nproc)" "${targets[@]}"
+while [ $# -gt 0 ] && [ "$1" != -- ]; do targets+=(--target "$1"); shift; done
+cmake --build "$KILN_WIN_BUILD" --parallel "$(nproc)" "${targets[@]}" "$@"
