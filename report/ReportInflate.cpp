@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include <memory>
+
 namespace {
 
 constexpr qint64 kInputChunk = 64 * 1024;
@@ -83,24 +85,30 @@ InflateOutcome InflateReportInPlace(const QString &path, const InflatedCheck &ac
 
     // Beside the report, so that the final rename stays on one file system.
     const QFileInfo info(target);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/tempVESKBaseFile.XXXXXX"));
-    if (!temp.open())
+    auto temp = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/tempVESKBaseFile.XXXXXX"));
+    if (!temp->open())
         return InflateOutcome::CannotOpen;
+    const QString tempName = temp->fileName();
 
-    InflateOutcome outcome = InflateInto(source, temp);
+    InflateOutcome outcome = InflateInto(source, *temp);
     source.close();
     if (outcome != InflateOutcome::Inflated)
         return outcome;
-    if (!SyncToDisk(temp) || temp.error() != QFileDevice::NoError)
+    if (!SyncToDisk(*temp) || temp->error() != QFileDevice::NoError)
         return InflateOutcome::WriteFailed;
-    temp.setPermissions(info.permissions());
-    temp.close();
+    temp->setPermissions(info.permissions());
+    temp->close();
 
-    if (accept && !accept(temp.fileName()))
+    if (accept && !accept(tempName))
         return InflateOutcome::Refused;
 
-    if (!ReplaceFile(temp.fileName(), target))
+    // A QTemporaryFile's close() keeps its handle, and Windows renames no open
+    // file: the object goes first, and the file is removed by hand on failure.
+    temp->setAutoRemove(false);
+    temp.reset();
+    if (!ReplaceFile(tempName, target)) {
+        QFile::remove(tempName);
         return InflateOutcome::WriteFailed;
-    temp.setAutoRemove(false);
+    }
     return InflateOutcome::Inflated;
 }
