@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr const char *kMarksInExport =
@@ -35,6 +39,16 @@ QList<DbRow> ExpectedMarks() {
         {I(4000000000LL), Null, I(1), I(4294963199LL), I(12), I(0), I(1)},
     };
 }
+
+#ifdef Q_OS_WIN
+// The system's own words, in its language, for a path whose folder is missing.
+QString PathNotFoundText() {
+    wchar_t text[512];
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                   ERROR_PATH_NOT_FOUND, 0, text, 512, nullptr);
+    return QString::fromWCharArray(text, static_cast<qsizetype>(n)).trimmed();
+}
+#endif
 
 QList<DbRow> ExpectedInformation() {
     return {
@@ -180,10 +194,17 @@ TEST_F(ExportDatabase, ReportWithoutMarksGivesAnEmptyMarksTableAndAllFacts) {
 }
 
 TEST_F(ExportDatabase, PathsWithQuotesAndCyrillicWork) {
-    QDir(dir.path()).mkdir(QStringLiteral("дело 'семь' \"x\""));
-    report = dir.filePath(QStringLiteral("дело 'семь' \"x\"/it's a \"report\"; DROP TABLE x.veskrep"));
+#ifdef Q_OS_WIN
+    const QString quote = QStringLiteral("''");  // a Windows file name takes no '"'
+#else
+    const QString quote = QStringLiteral("\"");
+#endif
+    const QString folder = QStringLiteral("дело 'семь' %1x%1").arg(quote);
+    const QString name = QStringLiteral("it's a %1report%1; DROP TABLE x").arg(quote);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    report = dir.filePath(folder + u'/' + name + QStringLiteral(".veskrep"));
     exportPath = ExportPathFor(report);
-    ASSERT_TRUE(exportPath.endsWith(QStringLiteral("/it's a \"report\"; DROP TABLE x_Export.roa")));
+    ASSERT_TRUE(exportPath.endsWith(u'/' + name + QStringLiteral("_Export.roa")));
     WriteMarkedReport(report);
 
     ExportReport(report, exportPath);
@@ -258,6 +279,11 @@ TEST_F(ExportDatabase, AnExportFileThatIsNoDatabaseIsLeftAlone) {
 }
 
 TEST_F(ExportDatabase, AnUnwritableFolderFailsWithoutAFileAndSaysWhy) {
+#ifdef Q_OS_WIN
+    const QString noSuchFolder = PathNotFoundText();
+#else
+    const QString noSuchFolder = QStringLiteral("directory");  // "No such file or directory", "Not a directory"
+#endif
     WriteMarkedReport(report);
     // A missing folder, and a "folder" that is a file: both fail for root too.
     for (const QString &folder : {QStringLiteral("no such folder"), QStringLiteral("disk7.veskrep")}) {
@@ -269,7 +295,7 @@ TEST_F(ExportDatabase, AnUnwritableFolderFailsWithoutAFileAndSaysWhy) {
         } catch (const std::exception &e) {
             const QString why = QString::fromUtf8(e.what());
             EXPECT_TRUE(why.contains(target)) << e.what();
-            EXPECT_TRUE(why.contains(QStringLiteral("directory"))) << "the system's reason: " << e.what();
+            EXPECT_TRUE(why.contains(noSuchFolder)) << "the system's reason: " << e.what();
         }
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_TRUE(OtherFiles(dir.path(), Known()).isEmpty());

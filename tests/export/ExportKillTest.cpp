@@ -1,24 +1,23 @@
-// An export killed (SIGKILL) at random moments in a child process: the
-// report never changes, the export file is always one whole export (the
-// previous one or the new one), and the next export succeeds and leaves
-// nothing beside it.
+// An export killed at random moments in a child process (SIGKILL, or
+// TerminateProcess on Windows): the report never changes, the export file is
+// always one whole export (the previous one or the new one), and the next
+// export succeeds and leaves nothing beside it.
 #include "ExportFixture.h"
 
 #include "export/uExportDatabase.h"
 #include "export/uExportPaths.h"
 #include "report/ExecStatements.h"
+#include "support/TestChild.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <thread>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,19 +40,21 @@ void SetRound(const QString &report, int round) {
     CheckResult(sqlite3_step(st.get()), db.get());
 }
 
-// Exports over and over in a child process until it is killed.
-pid_t StartExporting(const QString &report, const QString &exportPath) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        try {
-            for (;;)
-                ExportReport(report, exportPath);
-        } catch (...) {
-        }
-        _exit(1);
+// The child: says it is ready, then exports REPORT to EXPORT over and over
+// until it is killed.
+int ExportUntilKilled(const QStringList &args) {
+    if (args.size() != 2)
+        return 2;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    try {
+        for (;;)
+            ExportReport(args[0], args[1]);
+    } catch (...) {
     }
-    return pid;
+    return 1;
 }
+const bool kChild = testchild::Register("export-until-killed", &ExportUntilKilled);
 
 TEST(ExportKill, AKilledExportLeavesTheReportAndAWholeExportFile) {
     QTemporaryDir dir;
@@ -76,15 +77,21 @@ TEST(ExportKill, AKilledExportLeavesTheReportAndAWholeExportFile) {
         SetRound(report, round);
         const QByteArray reportBytes = FileBytes(report);
 
-        const pid_t child = StartExporting(report, exportPath);
-        ASSERT_GT(child, 0);
-        // Anywhere in the first few exports of the child, its start included.
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(testchild::Program(),
+                    testchild::Arguments(QStringLiteral("export-until-killed"), {report, exportPath}));
+        ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+        // The delay counts from the child's first export, however slowly its program loads.
+        while (!child.canReadLine() && child.waitForReadyRead(30000)) {
+        }
+        ASSERT_EQ(child.readLine().trimmed(), QByteArray("ready"));
+        // Anywhere in the first few exports of the child, the first one's start included.
         const auto delay = std::uniform_int_distribution<qint64>(0, 3 * exportMs)(random);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        ASSERT_EQ(kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: an export failed";
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child stopped by itself: an export failed";
 
         EXPECT_EQ(FileBytes(report), reportBytes) << "the report changed";
         QList<DbRow> next = previous;

@@ -64,11 +64,15 @@ TEST(ReportFile, InflatesAcrossManyBlocksAndKeepsThePermissions) {
     WriteBytes(path, Compress(data));
     const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(path, permissions));
+    // Owner, group and others; the "user" bits depend on who runs the test.
+    const auto before = QFile::permissions(path) & 0x7077;
+#ifndef Q_OS_WIN
+    ASSERT_EQ(before, permissions & 0x7077);  // Windows keeps a read-only flag alone
+#endif
 
     EXPECT_EQ(InflateReportInPlace(path), InflateOutcome::Inflated);
     EXPECT_EQ(ReadBytes(path), data);
-    // Owner, group and others; the "user" bits depend on who runs the test.
-    EXPECT_EQ(QFile::permissions(path) & 0x7077, permissions & 0x7077);
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, before);
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("big.bin")});
 }
 
@@ -179,7 +183,8 @@ TEST(ReportFile, AFolderThatCannotTakeATemporaryFileLeavesTheReportAlone) {
     if (probe.open(QIODevice::WriteOnly)) {
         probe.remove();
         QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "folder permissions are not enforced for this user";
+        GTEST_SKIP() << "folder permissions are not enforced for this user (root, or a Windows folder's "
+                        "read-only attribute, which keeps no file out)";
     }
     EXPECT_EQ(InflateReportInPlace(path), InflateOutcome::CannotOpen);
     EXPECT_EQ(EvaluateReportFile(path, QString(), false), ReportCheckOutcome::CannotOpen);
