@@ -13,13 +13,16 @@
 namespace {
 
 // Escapes the characters LIKE would read as wildcards or as the escape
-// itself, except those listed in keep; "*" becomes "%".
+// itself, except those listed in keep; "*" becomes "%" and "?" becomes "_",
+// as in Windows file dialogs (no Windows name holds either).
 QString LikePattern(const QString &text, const QString &keep) {
     QString out;
     out.reserve(text.size() + 4);
     for (QChar c : text) {
         if (c == u'*') {
             out += u'%';
+        } else if (c == u'?') {
+            out += u'_';
         } else if ((c == u'%' || c == u'_' || c == QChar(kLikeEscape)) && !keep.contains(c)) {
             out += QChar(kLikeEscape);
             out += c;

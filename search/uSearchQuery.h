@@ -33,8 +33,8 @@ struct TSearchQuery {
 // The escape character of every name pattern (see kiln_like).
 inline constexpr char16_t kLikeEscape = u'\\';
 
-// Fast search. "*" stands for any run of characters and "_" for any one
-// character; every other character, "%" and "?" included, stands for itself.
+// Fast search. "*" stands for any run of characters, "?" and "_" for any one
+// character; every other character, "%" included, stands for itself.
 // The text is cut at ";" and "," (trimmed parts, empty ones too); a text
 // without separators is one pattern exactly as typed. No "%" is added.
 // Letters match without regard to case, Cyrillic, Greek and accented ones
@@ -69,8 +69,8 @@ struct TSearchSettings {
 };
 
 // A name of the include or exclude list as its pattern: contained anywhere in
-// the name, "*" for any run of characters, everything else literal, letters
-// without regard to case.
+// the name, "*" for any run of characters, "?" for any one, everything else
+// ("_" and "%" too) literal, letters without regard to case.
 QString ExtendedNamePattern(const QString &entry);
 
 // Reads text as a whole 64-bit decimal integer: leading blanks and a sign

@@ -61,7 +61,9 @@ TEST_F(CaseFolding, FastSearchIgnoresCaseOfEveryCasedLetter) {
         {"strasse.txt", {}},                  // simple folding: "ß" stays one letter
         {"report_отчет.pdf", {111}},
         {"*_ОТЧЁТ.pdf", {112}},
-        {"*отч?т*", {}},                      // "?" is itself
+        {"*отч?т*", {100, 101, 102, 111, 112}}, // "?" is one letter, "е" or "ё"
+        {"?ети", {103, 104}},
+        {"Ω?ΈΓΑ.PNG", {106}},
         {"Дети; ОТЧЕТ.TXT", {103, 104, 101}},
     };
     for (const Case &c : cases)
@@ -93,6 +95,7 @@ TEST_F(CaseFolding, ExtendedNameListsIgnoreCaseToo) {
         {"final sigma inside a name", names({QStringLiteral("ς")}, {}), {107}},
         {"accented Latin with a wildcard", names({QStringLiteral("É*.jpg")}, {}), {108, 109}},
         {"mixed scripts", names({QStringLiteral("rePort_отЧ")}, {}), {111, 112}},
+        {"question mark on a Cyrillic letter", names({QStringLiteral("ОТЧ?Т")}, {}), {100, 101, 102, 111, 112}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Find(BuildSearchQuery(db, c.settings)), c.ids) << c.what;

@@ -42,6 +42,7 @@ constexpr std::string_view kExtraNames[] = {
     "x.jpg.png"sv,          "ДЕТИ и внуки"sv,       "мои дети.jpg"sv,       "before\0after.JPG"sv,
     "\0.jpg"sv,             "end.jpg\x01"sv,        "end.jpg\xC1"sv,        "a\x01.jpg"sv,
     "half\xED\xA0\x80.jpg"sv, "ff\xEF\xBF\xBF.jpg"sv, "fd\xEF\xBF\xBD.jpg"sv, "\xFF.jpg"sv,
+    "smile\xF0\x9F\x98\x80.png"sv,
 };
 
 std::string MakeReport(const QString &path, uint64_t seed) {
@@ -139,6 +140,16 @@ TEST_F(NameIndexTest, IndexedSearchGivesTheScansRowsInTheScansOrder) {
         {"*дети.jpg", true},    {"ǅEMAL.DOC", true},      {"straße.txt", true},      {"*.png;дети*", true},
         {"*after.jpg", true},   {"before*", true},        {"*.jpg\x01", true},       {"*\xEF\xBF\xBD.jpg", true},
         {"*\xEF\xBF\xBF.jpg", true},
+        // "?" is any one character: the runs around it narrow, the scan's
+        // test decides, odd names (a NUL, a surrogate, U+FFFF, a lone lead
+        // byte, the end mark) included.
+        {"*.jp?", true},        {"*.JP?", true},          {"a?b.txt", true},         {"*отч?т*", true},
+        {"img?0001.jpg", true}, {"img_000?.JPG", true},   {"?.jpg", true},           {"??.jpg", true},
+        {"before?after.jpg", true}, {"half?.jpg", true},  {"ff?.jpg", true},         {"fd?.jpg", true},
+        {"end.jpg?", true},     {"*100?.txt", true},      {"?pecial.dat", true},     {"ſ?ecial.DAT", true},
+        {"ДЕТ? и внуки", true}, {"*.mp?;*.jp?", true},    {"*.jp?, ??", false},      {"?", false},
+        {"???", false},         {"*?", false},            {"?*?", false},            {"*.?", false},
+        {"œ?", false},          {"?emal.doc", true},      {"smile?.png", true},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -159,6 +170,16 @@ TEST_F(NameIndexTest, IndexedSearchGivesTheScansRowsInTheScansOrder) {
     EXPECT_EQ(RunSearch(db, BuildFastSearchQuery(QStringLiteral("*after.jpg")), -1).ids.size(), 1);
     EXPECT_EQ(RunSearch(db, BuildFastSearchQuery(QStringLiteral("*ДЕТИ*")), -1).ids.size(),
               RunSearch(db, BuildFastSearchQuery(QStringLiteral("*дети*")), -1).ids.size());
+    const struct {
+        const char *text;
+        qsizetype atLeast;
+    } questionMarks[] = {
+        {"a?b.txt", 2}, {"*отч?т*", 3}, {"?.jpg", 2}, {"before?after.jpg", 1}, {"half?.jpg", 1},
+        {"ff?.jpg", 1}, {"fd?.jpg", 1}, {"end.jpg?", 2}, {"*100?.txt", 1}, {"?pecial.dat", 1},
+        {"ſ?ecial.DAT", 1}, {"?emal.doc", 2}, {"smile?.png", 1}, {"ДЕТ? и внуки", 1},
+    };
+    for (const auto &q : questionMarks)
+        EXPECT_GE(RunSearch(db, BuildFastSearchQuery(QString::fromUtf8(q.text)), -1).ids.size(), q.atLeast) << q.text;
 }
 
 // A search by extension takes its count from the index's count of each
@@ -183,6 +204,7 @@ TEST_F(NameIndexTest, ASearchByExtensionIsCountedWithoutReadingItsMatches) {
         // Not one extension alone: matched as before.
         {"*.jpg.png", false}, {"*.jpg*", false},     {"*.jpg;*.txt", false}, {"x.jpg", false},
         {"*.tx_", false},     {"*jpg", false},       {"*.jpg\x01", false},  {"*.jp", true},
+        {"*.jp?", false},     {"?.jpg", false},      {"*.?pg", false},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);

@@ -25,6 +25,9 @@ TEST(SearchQueryText, FastSearchPatternsAndText) {
               (QStringList{QStringLiteral("a"), QString(), QString()}));
     // "%" and the escape character stand for themselves, "_" for any one character.
     EXPECT_EQ(FastSearchPatterns(QStringLiteral("5%_\\")), QStringList{QStringLiteral("5\\%_\\\\")});
+    // "?" is any one character, as in Windows file dialogs.
+    EXPECT_EQ(FastSearchPatterns(QStringLiteral("budget.mp?; ?*?")),
+              (QStringList{QStringLiteral("budget.mp_"), QStringLiteral("_%_")}));
 
     const TSearchQuery q = BuildFastSearchQuery(QStringLiteral("a.doc, b.doc"));
     EXPECT_EQ(q.text, kSelect + " FROM  struct_drive_table as sdt    WHERE (kiln_like(?, sdt.F_NAME) or "
@@ -107,7 +110,14 @@ TEST_F(FastSearch, FindsWholeNamesWithItsWildcardsOnly) {
         {QStringLiteral("report"), {}},
         {QStringLiteral("*.doc"), {4, 5, kWideFile}},
         {QStringLiteral("a_b.txt"), {8, 9}},
-        {QStringLiteral("axb?txt"), {}},
+        {QStringLiteral("axb?txt"), {9}},
+        {QStringLiteral("a?b.txt"), {8, 9}},
+        {QStringLiteral("???.txt"), {8, 9}},
+        {QStringLiteral("?eport.do?"), {4}},
+        {QStringLiteral("*.??c"), {4, 5, kWideFile}},
+        {QStringLiteral("report.doc?"), {}},
+        {QStringLiteral("100?.txt"), {7}},
+        {QStringLiteral("?"), {}},
         {QStringLiteral("100%.txt"), {7}},
         {QStringLiteral("1%"), {}},
         {QStringLiteral("100*"), {7}},
@@ -197,6 +207,9 @@ TEST_F(ExtendedSearch, FindsWhatTheSettingsSay) {
         {"include is case-blind for ASCII", names({QStringLiteral("REPORT")}, {}), {4, 5}},
         {"percent is literal", names({QStringLiteral("%")}, {}), {7}},
         {"underscore is literal", names({QStringLiteral("_")}, {}), {8}},
+        {"question mark is any one character", names({QStringLiteral("a?b")}, {}), {8, 9}},
+        {"question mark in an exclude", names({}, {QStringLiteral(".?oc")}), Except(all, {4, 5, kWideFile})},
+        {"question marks need that many characters", names({QStringLiteral("h??e.b?n")}, {}), {11}},
         {"quote is literal", names({QStringLiteral("'s \"q")}, {}), {6}},
         {"injection stays text", names({QStringLiteral("') OR 1=1 OR ('")}, {}), {}},
         {"star is a wildcard", names({QStringLiteral("*.doc")}, {}), {4, 5, kWideFile}},
