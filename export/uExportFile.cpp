@@ -1,13 +1,23 @@
 #include "export/uExportFile.h"
 
+#include "export/uExportPaths.h"
 #include "report/FileReplace.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
 
 #include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -38,6 +48,38 @@ bool IsAsciiAlnum(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
+constexpr QStringView kJournalSuffix = u"-journal";
+
+// Marks the open work file as in use. On Windows the open handle already
+// keeps others from removing the file; elsewhere a lock tells them.
+void HoldAsInUse(QFile &work) {
+#ifdef Q_OS_UNIX
+    // Waits out a cleaner's look at the new file, which is brief. Without a
+    // lock (a file system that has none) the export still runs.
+    (void)::flock(work.handle(), LOCK_EX);
+#else
+    Q_UNUSED(work);
+#endif
+}
+
+// Whether a running export holds the work file at path: only a lock that is
+// taken says so.
+bool HeldByAnExport(const QString &path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Shared: it needs no write access, and two cleaners do not see each other.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+#else
+    // Removing it fails while the export holds it open.
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
 } // namespace
 
 bool IsStrayWorkFileName(const QString &name, const QString &exportName) {
@@ -45,8 +87,8 @@ bool IsStrayWorkFileName(const QString &name, const QString &exportName) {
         name.at(exportName.size()) != u'.')
         return false;
     QStringView rest = QStringView(name).mid(exportName.size() + 1);
-    if (rest.endsWith(u"-journal"))
-        rest.chop(8);
+    if (rest.endsWith(kJournalSuffix))
+        rest.chop(kJournalSuffix.size());
     if (rest.size() != kRandomChars)
         return false;
     for (QChar c : rest)
@@ -60,50 +102,80 @@ QStringList RemoveStrayWorkFiles(const QString &target) {
     const QString exportName = info.fileName();
     QStringList kept;
     const QDir folder = info.absoluteDir();
-    // Only plain files: a folder or a link of that name was not made by an
-    // export. No name filter: the export's name may hold wildcard characters.
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries) {
-        if (!IsStrayWorkFileName(entry.fileName(), exportName))
+    // Names first, so that only candidates are looked at further. No name
+    // filter: the export's name may hold wildcard characters.
+    QDirIterator entries(folder.absolutePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QHash<QString, bool> held; // by work file name, journals sharing their file's answer
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        if (!IsStrayWorkFileName(name, exportName))
+            continue;
+        // Only plain files: a folder or a link of that name was not made by an export.
+        const QFileInfo entry(folder.filePath(name));
+        if (!entry.isFile() || entry.isSymLink())
+            continue;
+        const QString workName = name.endsWith(kJournalSuffix) ? name.chopped(kJournalSuffix.size()) : name;
+        auto in = held.find(workName);
+        if (in == held.end())
+            in = held.insert(workName, HeldByAnExport(folder.filePath(workName)));
+        if (*in)
             continue;
         if (!QFile::remove(entry.absoluteFilePath()))
-            kept << entry.fileName();
+            kept << name;
     }
     return kept;
 }
 
-ExportWorkFile::ExportWorkFile(const QString &target) : m_target(target) {
-    QTemporaryFile work(target + QLatin1String(kPlaceholder));
-    work.setAutoRemove(false);
-    if (!work.open())
-        Fail(QStringLiteral("Cannot create"), work.fileTemplate(), work.errorString());
-    m_path = work.fileName();
+QStringList RemoveStrayExportFiles(const QString &reportPath) noexcept {
     try {
-        if (QFile::exists(target)) {
-            CopyContent(target, work);
-            work.setPermissions(QFile::permissions(target));
-        } else {
-            // A temporary file is private to its owner; the export is an ordinary file.
-            work.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                                QFile::ReadGroup | QFile::ReadOther);
-        }
+        return reportPath.isEmpty() ? QStringList() : RemoveStrayWorkFiles(ExportPathFor(reportPath));
     } catch (...) {
-        work.close();
-        QFile::remove(m_path);
-        throw;
+        return {};
     }
 }
 
+ExportWorkFile::ExportWorkFile(const QString &target) : m_target(target) {
+    auto work = std::make_unique<QTemporaryFile>(target + QLatin1String(kPlaceholder));
+    work->setAutoRemove(false);
+    if (!work->open())
+        Fail(QStringLiteral("Cannot create"), work->fileTemplate(), work->errorString());
+    HoldAsInUse(*work);
+    m_path = work->fileName();
+    try {
+        if (QFile::exists(target)) {
+            CopyContent(target, *work);
+            work->setPermissions(QFile::permissions(target));
+        } else {
+            // A temporary file is private to its owner; the export is an ordinary file.
+            work->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                                 QFile::ReadGroup | QFile::ReadOther);
+        }
+    } catch (...) {
+        work->close();
+        QFile::remove(m_path);
+        throw;
+    }
+    m_hold = std::move(work);
+}
+
 ExportWorkFile::~ExportWorkFile() {
+    // Closed first: Windows removes no file that is still open.
+    m_hold.reset();
     if (m_committed)
         return;
     QFile::remove(m_path);
-    QFile::remove(m_path + QStringLiteral("-journal"));
+    QFile::remove(m_path + kJournalSuffix.toString());
 }
 
 void ExportWorkFile::Commit() {
+#ifdef Q_OS_WIN
+    // Windows renames no file held open without sharing its deletion.
+    m_hold.reset();
+#endif
     QString error;
     if (!ReplaceFile(m_path, m_target, &error))
         Fail(QStringLiteral("Cannot replace"), m_target, error);
+    m_hold.reset();
     m_committed = true;
 }

@@ -5,10 +5,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QFile;
+
 // Work files of target that an export ended by a kill left behind: exactly
 // "<target>.XXXXXX" (six letters or digits) and their "-journal". Removes
-// them and returns the names of those it could not remove.
+// them and returns the names of those it could not remove. A work file that
+// a running export holds (another viewer's, say) is no leftover: it and its
+// journal are kept, and not counted as failures. Not while this process
+// itself exports to target: the look at a work file would drop the locks
+// SQLite holds on it here.
 QStringList RemoveStrayWorkFiles(const QString &target);
+
+// The same for the export of the report at reportPath, as its opening clears
+// them: never raises, and what stays is only returned.
+QStringList RemoveStrayExportFiles(const QString &reportPath) noexcept;
 
 // True for a file name that RemoveStrayWorkFiles would remove for the target
 // file name exportName.
@@ -31,5 +43,8 @@ public:
 private:
     QString m_target;
     QString m_path;
+    // Open, and locked where locks exist, for as long as the work file is in
+    // use: that is how RemoveStrayWorkFiles tells it from a leftover.
+    std::unique_ptr<QFile> m_hold;
     bool m_committed = false;
 };
