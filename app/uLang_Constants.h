@@ -31,7 +31,7 @@ inline const QString FullSearchCaption = QStringLiteral("extendedSearchTlBtn");
 // Hints.
 inline const QString HintFastSearch = QStringLiteral("Поиск по названию");
 inline const QString HintFullSearch = QStringLiteral("Поиск");
-inline const QString HintEditSearch = QStringLiteral("Введите имя файла");
+inline const QString HintEditSearch = QStringLiteral("Введите имя файла\n* — любое число символов, ? — один символ");
 inline const QString HintUp = QStringLiteral("Вверх");
 inline const QString HintNext = QStringLiteral("Вперед");
 inline const QString HintPrev = QStringLiteral("Назад");

@@ -36,7 +36,7 @@ void ExpectSetUp(TMainForm &w) {
     EXPECT_EQ(w.tb_Up->toolTip(), QStringLiteral("Вверх"));
     EXPECT_EQ(w.tb_FastSearch->toolTip(), QStringLiteral("Поиск по названию"));
     EXPECT_EQ(w.tb_FullSearch->toolTip(), QStringLiteral("Поиск"));
-    EXPECT_EQ(w.edit_Search->toolTip(), QStringLiteral("Введите имя файла"));
+    EXPECT_EQ(w.edit_Search->toolTip(), QStringLiteral("Введите имя файла\n* — любое число символов, ? — один символ"));
     EXPECT_EQ(w.mem_Comments->property("hint").toString(),
               QStringLiteral("Вы можете написать сюда дополнительные\rкоментарии к файлу"));
     EXPECT_EQ(w.lbl_TxtSize->text(), QStringLiteral("Размер: "));
