@@ -8,6 +8,7 @@
 #include "platform/CheckTreeGuards.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
+#include "export/uExportFile.h"
 #include "platform/WindowMessages.h"
 #include "platform/WorkerThread.h"
 #include "platform/uRegEdit.h"
@@ -165,6 +166,9 @@ void TMainForm::customEvent(QEvent *e) {
                                AppMsgKind::Error);
                 return;
             }
+            // What a killed export left beside the report goes now, not at the
+            // next export; what cannot go does not stop the opening.
+            RemoveStrayExportFiles(m_session.Path());
             OpenMainConnection();
             LoadRootFolder();
             UpdateReportCommands();
