@@ -15,6 +15,7 @@ int main(int argc, char **argv) {
         return line.action == CommandLine::Error ? 2 : 0;
     }
 
+    ChooseTextRendering();
     KilnApplication app(argc, argv);
     dmImg();
     TMainForm MainForm(line.report);

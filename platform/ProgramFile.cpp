@@ -1,5 +1,7 @@
 #include "platform/ProgramFile.h"
 
+#include <QtGlobal>
+
 #ifdef Q_OS_WIN
 // windows.h first: the shell's header builds on it.
 #include <windows.h>
@@ -72,8 +74,15 @@ void WriteConsoleText(std::FILE *stream, const QString &text) {
     WriteFile(handle, utf8.constData(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
+void ChooseTextRendering() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=directwrite");
+}
+
 #else
 #include <QFileInfo>
+
+void ChooseTextRendering() {}
 
 QStringList ProgramArguments(int argc, char **argv) {
     QStringList args;

@@ -20,3 +20,9 @@ QString FileProductVersion(const QString &path);
 // to the console of the one who started it, and a console takes the text
 // as UTF-16 whatever its code page.
 void WriteConsoleText(std::FILE *stream, const QString &text);
+
+// Before the application object: on Windows, Qt draws text through
+// DirectWrite, which renders colour emoji and every script a report's names
+// hold (Qt's older GDI engine reads fonts' names past their end on some
+// systems and crashes). A platform the user names in QT_QPA_PLATFORM wins.
+void ChooseTextRendering();

@@ -9,6 +9,8 @@ cd "$(dirname "$0")/../.."
 stage=$KILN_WIN_BUILD/stage
 rm -rf "$stage"
 cmake --install "$KILN_WIN_BUILD" --prefix "$stage" >/dev/null
+# Windows keeps a program's libraries and plugins beside it: one folder.
+mv "$stage"/bin/* "$stage"/ && rmdir "$stage/bin"
 q=$KILN_WIN_PREFIX
 mingw=/usr/x86_64-w64-mingw32/lib
 gcclib=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
