@@ -42,10 +42,22 @@ check() {  # DESCRIPTION COMMAND...
   if "$@"; then pass "$what"; else fail "$what"; return 1; fi
 }
 
-w() { timeout 120 wine "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+w() { timeout 120 wine "$@" </dev/null 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
 # Prints every value below KEY (reg query /s), "" when the key is missing.
-reg_dump() { w reg query "$1" /s; }
+# A query that neither lists the key nor says it is missing is asked again:
+# once a run under load, reg printed nothing at all.
+reg_dump() {
+  local out rc try
+  for try in 1 2 3; do
+    out=$(timeout 60 wine reg query "$1" /s </dev/null 2>"$work/reg.err" | tr -d '\r'); rc=${PIPESTATUS[0]}
+    if grep -q '^HKEY_' <<<"$out" || { [ "$rc" = 1 ] && grep -q "Unable to find" "$work/reg.err"; }; then
+      break
+    fi
+    echo "  note: reg query $1 gave exit status $rc and no answer (try $try): $(tr -d '\r' <"$work/reg.err" | head -c 300)" >&2
+  done
+  printf '%s\n' "$out"
+}
 # From a dump: the data of NAME (empty: the default value) under KEY.
 reg_value() {  # DUMP KEY NAME
   # Through the environment: awk -v would eat the backslashes.
@@ -58,11 +70,11 @@ expect_value() {  # DUMP KEY NAME WANTED
   local got
   got=$(reg_value "$1" "$2" "$3")
   if [ "$got" = "$4" ]; then pass "$2 [${3:-(Default)}] = $got"
-  else fail "$2 [${3:-(Default)}] is '$got', wanted '$4'"; fi
+  else fail "$2 [${3:-(Default)}] is '$got', wanted '$4'"; sed 's/^/  reg: /' <<<"$1"; fi
 }
 key_missing() {
   local out
-  out=$(timeout 60 wine reg query "$1" 2>&1 | tr -d '\r')
+  out=$(timeout 60 wine reg query "$1" </dev/null 2>&1 | tr -d '\r')
   [ "${PIPESTATUS[0]}" = 1 ] && grep -q "Unable to find" <<<"$out"
 }
 
@@ -75,7 +87,7 @@ fresh_prefix() {  # -> sets WINEPREFIX
   if [ -d "$work/pristine" ]; then
     cp -a "$work/pristine" "$WINEPREFIX"
   else
-    timeout 300 wineboot -i >/dev/null 2>&1
+    timeout 300 wineboot -i </dev/null >/dev/null 2>&1
     wineserver -w
     # The next mode starts from a copy: the same as a new boot, 15 s sooner.
     cp -a "$WINEPREFIX" "$work/pristine"
@@ -146,7 +158,7 @@ run_mode() {  # AllUsers | CurrentUser
   done
 
   local answer
-  answer=$(QT_QPA_PLATFORM=offscreen timeout 120 wine "$exe" --version 2>"$work/version.err" | tr -d '\r')
+  answer=$(QT_QPA_PLATFORM=offscreen timeout 120 wine "$exe" --version </dev/null 2>"$work/version.err" | tr -d '\r')
   check "installed kilnviewer.exe --version says '$answer', wanted 'Kiln Viewer $version'" \
     [ "$answer" = "Kiln Viewer $version" ] || sed 's/^/  stderr: /' "$work/version.err" | tail -n 20
 
