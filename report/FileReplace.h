@@ -13,5 +13,9 @@ bool SyncToDisk(QFileDevice &file);
 void SyncFolder(const QString &folder);
 
 // Renames from over to (both in one folder) and syncs that folder; on failure
-// to is untouched and error (when given) says why.
-bool ReplaceFile(const QString &from, const QString &to, QString *error = nullptr);
+// to is untouched and error (when given) says why. On Windows a program that
+// holds either file open without sharing its deletion (an editor, Explorer's
+// preview, a virus scanner looking at the new file) keeps it from being
+// replaced: that is waited out for about two seconds, then it fails with
+// *inUse (when given) set.
+bool ReplaceFile(const QString &from, const QString &to, QString *error = nullptr, bool *inUse = nullptr);
