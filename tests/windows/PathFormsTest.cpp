@@ -166,3 +166,31 @@ TEST_F(PathForms, NameBeyondTheEnginesLimitIsRefusedAndNothingIsMade) {
     EXPECT_EQ(EvaluateReportFile(report, {}, false), ReportCheckOutcome::CannotOpen);
     EXPECT_TRUE(FilesIn(folder).isEmpty());
 }
+
+TEST_F(PathForms, NamesOutsideTheSystemsCodePageInAProcessOfThatCodePage) {
+    // The viewer's manifest asks for UTF-8 as the code page, which Windows
+    // before version 1903 ignores; the child runs without it, in the
+    // system's own code page, where Cyrillic and U+1D11E have no place.
+    QList<PathForm> forms;
+    for (const PathForm &form : Forms())
+        if (form.folder.contains(QStringLiteral("Отчёты")) || form.folder.contains(QStringLiteral("\U0001D11E")) ||
+            form.folder.contains(QStringLiteral("длинная")))
+            forms << form;
+    ASSERT_EQ(forms.size(), 3);
+    for (const PathForm &form : forms) {
+        SCOPED_TRACE(form.what.toStdString());
+        ASSERT_TRUE(MakeFolders(form.folder));
+        const QString report = form.folder + QStringLiteral("\\Диск C \U0001D11E.veskrep");
+        ASSERT_NO_THROW(WriteSmallReport(report));
+        const QString comment = QStringLiteral("с кодовой страницей системы \U0001F600");
+        Child child({QStringLiteral("roundtrip"), report, comment});
+        const QString said = child.ReadLine();
+        ASSERT_TRUE(said.startsWith(QLatin1String("done "))) << said.toStdString();
+        const unsigned codePage = said.mid(5).toUInt();
+        EXPECT_NE(codePage, static_cast<unsigned>(CP_UTF8));
+        EXPECT_EQ(StoredComment(report), comment);
+        EXPECT_EQ(StoredComment(ExportPathFor(report)), comment);
+        EXPECT_EQ(FilesIn(form.folder),
+                  (QStringList{QStringLiteral("Диск C \U0001D11E.veskrep"), QStringLiteral("Диск C \U0001D11E_Export.roa")}));
+    }
+}

@@ -180,19 +180,6 @@ struct OpenKey {
     }
 };
 
-FILETIME LastWritten(const wchar_t *key) {
-    FILETIME time{};
-    OpenKey k;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key, 0, KEY_QUERY_VALUE, &k.h) == ERROR_SUCCESS)
-        RegQueryInfoKeyW(k.h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         &time);
-    return time;
-}
-
-bool operator==(const FILETIME &a, const FILETIME &b) {
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
 // Denies setting values and making subkeys under a key of HKEY_CLASSES_ROOT
 // for everyone, as the machine's classes are for a user without
 // administrator rights; the owner gives the rights back at the end.
@@ -260,21 +247,18 @@ TEST_F(FileAssociation, ThreeDefaultValuesWithTheProgramQuoted) {
 }
 
 TEST_F(FileAssociation, ValuesAlreadyInPlaceAreNotWrittenAgain) {
+    // As after an installation for all users: the keys name this program and
+    // this user may not change them.
     const QString program = QStringLiteral("C:\\Program Files\\Kiln Viewer\\kilnviewer.exe");
     ASSERT_TRUE(RegisterFileType(program));
-    const wchar_t *keys[] = {L".veskrep", L"veskrepfile\\DefaultIcon", L"veskrepfile\\shell\\open\\command"};
-    FILETIME before[3];
-    for (int i = 0; i < 3; ++i)
-        before[i] = LastWritten(keys[i]);
-    Sleep(50);
-    ASSERT_TRUE(RegisterFileType(program));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(LastWritten(keys[i]) == before[i]) << i;
-    // Another program is written: the check compares, it does not just skip.
-    ASSERT_TRUE(RegisterFileType(QStringLiteral("C:\\Other\\kilnviewer.exe")));
-    EXPECT_FALSE(LastWritten(keys[2]) == before[2]);
-    EXPECT_EQ(ClassValue(QStringLiteral("HKEY_CLASSES_ROOT"), QStringLiteral("veskrepfile/shell/open/command")),
-              QStringLiteral("\"C:\\Other\\kilnviewer.exe\" \"%1\""));
+    WriteDenied extension(L".veskrep");
+    WriteDenied icon(L"veskrepfile\\DefaultIcon");
+    WriteDenied command(L"veskrepfile\\shell\\open\\command");
+    ASSERT_TRUE(extension.ok && icon.ok && command.ok);
+    EXPECT_TRUE(RegisterFileType(program));
+    // Nothing was tried, so no copy for the user either, which would outlive an uninstall.
+    EXPECT_EQ(RunReg({QStringLiteral("query"), QStringLiteral("HKCU\\Software\\Classes\\.veskrep")}).exitCode, 1);
+    EXPECT_EQ(RunReg({QStringLiteral("query"), QStringLiteral("HKCU\\Software\\Classes\\veskrepfile")}).exitCode, 1);
 }
 
 TEST_F(FileAssociation, MachineClassesRefusedGoToTheUsersClasses) {

@@ -205,14 +205,9 @@ QString HostPath(const QString &windowsPath) {
     return name.p ? QFile::decodeName(static_cast<const char *>(name.p)) : QString();
 }
 
-int RunHostProgram(const QString &program, const QStringList &args) {
+void StartHostProgram(const QString &program, const QStringList &args) {
     // Wine starts a host program that a Windows path names.
-    QProcess host;
-    host.setProcessChannelMode(QProcess::ForwardedChannels);
-    host.start(QStringLiteral("Z:") + QDir::toNativeSeparators(program), args);
-    if (!host.waitForFinished(30000))
-        return -1;
-    return host.exitCode();
+    QProcess::startDetached(QStringLiteral("Z:") + QDir::toNativeSeparators(program), args);
 }
 
 void WriteSmallReport(const QString &path) {

@@ -94,8 +94,9 @@ private:
     bool m_remove = false;
 };
 
-// Runs a program of the host system under Wine (chmod, say); its exit code.
-int RunHostProgram(const QString &program, const QStringList &args);
+// Starts a program of the host system under Wine (chmod, say). Wine tells
+// neither its end nor its exit code: the caller waits for its effect.
+void StartHostProgram(const QString &program, const QStringList &args);
 // The host's path of a Windows path under Wine.
 QString HostPath(const QString &windowsPath);
 

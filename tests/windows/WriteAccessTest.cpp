@@ -35,16 +35,25 @@ public:
         SetFileAttributesW(ExtendedLengthPath(folder).c_str(), FILE_ATTRIBUTE_READONLY);
         if (!HasReadOnlyAttribute(folder) && RunningUnderWine()) {
             m_host = HostPath(folder);
-            RunHostProgram(QStringLiteral("/bin/chmod"), {QStringLiteral("555"), m_host});
+            StartHostProgram(QStringLiteral("/bin/chmod"), {QStringLiteral("555"), m_host});
+            WaitForAttribute(true);
         }
     }
     ~ReadOnlyAttribute() {
-        if (!m_host.isEmpty())
-            RunHostProgram(QStringLiteral("/bin/chmod"), {QStringLiteral("755"), m_host});
+        if (!m_host.isEmpty()) {
+            StartHostProgram(QStringLiteral("/bin/chmod"), {QStringLiteral("755"), m_host});
+            WaitForAttribute(false);
+        }
         SetFileAttributesW(ExtendedLengthPath(m_folder).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 
 private:
+    // Wine does not wait for a host program's end: its work shows when done.
+    void WaitForAttribute(bool readOnly) const {
+        for (int i = 0; i < 100 && HasReadOnlyAttribute(m_folder) != readOnly; ++i)
+            Sleep(50);
+    }
+
     QString m_folder;
     QString m_host;
 };

@@ -8,7 +8,17 @@
 //   kiln-windows-child hold FILE SHARE           opens FILE for reading with the share flags:
 //                                                "open", or "error CODE" (exit 3)
 //   kiln-windows-child sleep                     sleeps for a minute
+//   kiln-windows-child roundtrip REPORT COMMENT  opens the report as the viewer checks it,
+//                                                writes item 2's comment, saves and exports:
+//                                                "done ACP" (this process's code page), or
+//                                                "failed WHY" (exit 6)
+#include "windows/WindowsSupport.h"
+
+#include "export/uExportDatabase.h"
+#include "export/uExportPaths.h"
+#include "platform/ReportAccess.h"
 #include "platform/ReportLock.h"
+#include "report/ReportFile.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -85,6 +95,26 @@ int main(int argc, char **argv) {
         }
         Say(QStringLiteral("open"));
         WaitForEndOfInput();
+        return 0;
+    }
+    if (role == QLatin1String("roundtrip") && args.size() == 4) {
+        const QString report = args[2];
+        if (EvaluateReportFile(report, {}, false) != ReportCheckOutcome::Accepted) {
+            Say(QStringLiteral("failed: not accepted"));
+            return 6;
+        }
+        if (ReportWriteBlock(report) != WriteBlock::None) {
+            Say(QStringLiteral("failed: cannot be written"));
+            return 6;
+        }
+        try {
+            CommentAndSave(report, args[3]);
+            ExportReport(report, ExportPathFor(report));
+        } catch (const std::exception &e) {
+            Say(QStringLiteral("failed: ") + QString::fromUtf8(e.what()));
+            return 6;
+        }
+        Say(QStringLiteral("done %1").arg(GetACP()));
         return 0;
     }
     if (role == QLatin1String("sleep")) {
