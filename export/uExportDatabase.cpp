@@ -111,7 +111,12 @@ constexpr char kAttachSourceSql[] = "ATTACH DATABASE ? AS kiln_source;";
 
 // A path as an SQLite URI: only a URI can ask for a read-only attachment.
 QByteArray FileUri(const QString &path) {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+    // The path goes whole into the URI's path, so a share (//server/share)
+    // stays a path: SQLite refuses a URI that names a server.
+    QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!absolute.startsWith(QLatin1Char('/')))
+        absolute.prepend(QLatin1Char('/'));
+    return QByteArrayLiteral("file://") + QUrl::toPercentEncoding(absolute, "/:");
 }
 
 // The source's file when it is one SQLite can attach; empty for an

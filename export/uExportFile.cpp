@@ -152,7 +152,9 @@ ExportWorkFile::ExportWorkFile(const QString &target) : m_target(target) {
                                  QFile::ReadGroup | QFile::ReadOther);
         }
     } catch (...) {
-        work->close();
+        // Destroyed, not just closed: a temporary file's close() keeps its
+        // handle, and Windows removes no file that is still open.
+        work.reset();
         QFile::remove(m_path);
         throw;
     }
