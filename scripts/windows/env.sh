@@ -16,8 +16,9 @@ kiln_win_toolchain_ready() {
 kiln_wine_env() {
   export WINEPREFIX=${WINEPREFIX:-$PWD/$KILN_WIN_BUILD/wineprefix}
   export WINEDEBUG=${WINEDEBUG:--all}
-  # No prompts to install Mono or Gecko: nothing here needs them.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No prompts to install Mono or Gecko (nothing here needs them), and no
+  # menu entries written into the real home folder.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   local gcclib
   gcclib=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
   export WINEPATH="$(winepath -w "$KILN_WIN_PREFIX/bin" 2>/dev/null);$(winepath -w /usr/x86_64-w64-mingw32/lib 2>/dev/null);$(winepath -w "$gcclib" 2>/dev/null)"

@@ -8,7 +8,7 @@ cd "$root"
 
 declare -A allowed=(
   [platform]="platform"
-  [report]="report"
+  [report]="report platform"
   [marks]="marks report platform"
   [browse]="browse marks report platform"
   [search]="search browse marks report platform"
