@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 . scripts/windows/env.sh
 
 packages=(
-  build-essential cmake ninja-build pkg-config dpkg-dev perl python3 tcl
+  build-essential cmake ninja-build ccache pkg-config dpkg-dev perl python3 tcl
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n googletest
   wine wine64 fonts-wine fonts-liberation2 nsis xvfb xauth imagemagick xdotool
