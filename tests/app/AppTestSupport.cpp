@@ -38,9 +38,13 @@ public:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
         qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
+#ifndef Q_OS_WIN
         // The file association would start the desktop database tools in the
         // background; with none on the search path nothing outlives a test.
+        // Windows has no such tools and finds a started program's libraries
+        // on the search path.
         qputenv("PATH", QFile::encodeName(root + QStringLiteral("/no-tools")));
+#endif
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         m_app = new KilnApplication(m_argc, m_argv);

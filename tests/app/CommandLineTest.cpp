@@ -5,6 +5,8 @@
 #include "app/KilnApplication.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -44,6 +46,13 @@ TEST(CommandLineTest, AnswersOptionsAndNamesTheReport) {
 }
 
 TEST(CommandLineTest, QtSpeaksRussianForARussianUser) {
+#ifdef Q_OS_WIN
+    // Beside Qt's libraries, where windeployqt puts them; Linux has them from a package.
+    const QString catalog = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm");
+    if (!QFile::exists(catalog))
+        GTEST_SKIP() << "no Qt catalog of Russian texts at " << catalog.toStdString()
+                     << " (this Qt was built without its translations)";
+#endif
     const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
     ASSERT_EQ(cancel, QStringLiteral("Cancel")) << "no translation before";
     EXPECT_FALSE(LoadQtTranslations(QCoreApplication::instance(), QLocale(QLocale::English, QLocale::UnitedStates)));

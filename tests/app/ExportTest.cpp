@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kBusyText = QStringLiteral("Подготовка отчета. Пожалуйста подождите. ");
@@ -69,14 +71,23 @@ QByteArray Bytes(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Quotes in the report's name and folder; a Windows file name takes no '"',
+// two apostrophes stand for it there.
+#ifdef Q_OS_WIN
+const QString kQuote = QStringLiteral("''");
+#else
+const QString kQuote = QStringLiteral("\"");
+#endif
+const QString kReportName = QStringLiteral("o'k %1отчёт%1").arg(kQuote);
+
 class Export : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearSettings();
-        folder = FreshPath(QStringLiteral("дело \"7\" it's"));
+        folder = FreshPath(QStringLiteral("дело ") + kQuote + u'7' + kQuote + QStringLiteral(" it's"));
         ASSERT_TRUE(QDir().mkpath(folder));
-        report = folder + QStringLiteral("/o'k \"отчёт\".veskrep");
-        exportPath = folder + QStringLiteral("/o'k \"отчёт\"_Export.roa");
+        report = folder + u'/' + kReportName + QStringLiteral(".veskrep");
+        exportPath = folder + u'/' + kReportName + QStringLiteral("_Export.roa");
         WriteSqlReport(report, {{1, -1, true, QStringLiteral("Папка"), 0}, {2, 1, false, QStringLiteral("f.txt"), 5}});
         w = std::make_unique<TMainForm>(report);
         ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
@@ -163,10 +174,13 @@ TEST_F(Export, ExportWritesTheFileBesideTheReportAndOffersItsFolder) {
 // window keep their height while the export runs, once the button shows and
 // after a second export.
 TEST_F(Export, TheToolBarKeepsItsSizeThroughAnExport) {
-    w->resize(1000, 700);
+    QToolBar *bar = w->tbar_MainToolBar;
+    // Room for the whole export path beside the other buttons; a temporary
+    // folder's path is longer on Windows than on Linux.
+    const int room = bar->sizeHint().width() + w->tb_ExportFileName->fontMetrics().horizontalAdvance(exportPath) + 100;
+    w->resize(std::max(1000, room), 700);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    QToolBar *bar = w->tbar_MainToolBar;
     struct Sizes {
         int height, hintHeight, hintWidth;
         QSize window;
@@ -243,8 +257,8 @@ TEST_F(Export, AFailedExportIsShownAndLeavesNoBrokenFile) {
     EXPECT_FALSE(w->ExportFileNameShown());
     EXPECT_EQ(Bytes(exportPath), foreign);
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    left.removeIf([](const QString &name) { return name.startsWith(QStringLiteral("o'k \"отчёт\".veskrep")); });
-    EXPECT_EQ(left, QStringList{QStringLiteral("o'k \"отчёт\"_Export.roa")}) << "no work file is left behind";
+    left.removeIf([](const QString &name) { return name.startsWith(kReportName + QStringLiteral(".veskrep")); });
+    EXPECT_EQ(left, QStringList{kReportName + QStringLiteral("_Export.roa")}) << "no work file is left behind";
 }
 
 TEST(ExportWithoutReport, SaveAndExportDoNothing) {
@@ -264,6 +278,9 @@ TEST(ExportWithoutReport, SaveAndExportDoNothing) {
 // lies instead of nothing happening: no opener at all, or one that starts
 // and fails (xdg-open with no file manager set up ends with 3).
 TEST(ExportFolder, WithoutAFileManagerTheMessageTellsWhereTheExportLies) {
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "xdg-open opens the folder on Linux only; elsewhere the system's shell opens it and answers at once";
+#endif
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());
     const QByteArray path = qgetenv("PATH");

@@ -50,9 +50,15 @@ TEST(FileListColumns, TextsByColumn) {
     EXPECT_EQ(FolderTreeText(nullptr), "Error");
     EXPECT_EQ(FileListCaptions(), (QStringList{"Name", "Size", "Create", "Update", "Access", "Type"}));
 
-    // Without a known type the text still says something.
+    // Without a known type the text still says something. On Windows it is
+    // the shell's, whose words and letter case differ between versions.
+#ifdef Q_OS_WIN
+    EXPECT_TRUE(TypeNameOf(".qqzzx").contains("QQZZX", Qt::CaseInsensitive)) << TypeNameOf(".qqzzx").toStdString();
+    EXPECT_EQ(TypeNameOf("qqzzxname").toLower(), "file");
+#else
     EXPECT_EQ(TypeNameOf(".qqzzx"), "QQZZX file");
     EXPECT_EQ(TypeNameOf("qqzzxname"), "file");
+#endif
 }
 
 TEST(FileListSort, TypeColumnGroupsFilesBeforeFoldersAscendingAndAfterDescending) {

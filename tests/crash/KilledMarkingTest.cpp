@@ -1,4 +1,4 @@
-// A viewer killed with SIGKILL at a random moment while the user marks (and
+// A viewer killed (SIGKILL, TerminateProcess) at a random moment while the user marks (and
 // now and then saves) loses at most what it did since the recovery log's
 // last flush, which comes once a second: the report holds exactly the last
 // save, the log exactly the operations after it, and replaying the log onto
@@ -8,13 +8,12 @@
 #include "marks/uWorkTransaction.h"
 #include "report/TextConvert.h"
 
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,36 +26,29 @@ struct ChildReport {
 
 // Starts the child, kills it after delayMs and returns what it said.
 ChildReport RunAndKill(const QString &report, const QString &log, unsigned seed, int saveEvery, int delayMs) {
-    int out[2];
-    if (::pipe(out) != 0)
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(KILN_MARKING_CHILD),
+                {report, log, QString::number(seed), QString::number(saveEvery)});
+    if (!child.waitForStarted(30000)) {
+        ADD_FAILURE() << "the child did not start: " << child.errorString().toStdString();
         return {};
-    const QByteArray args[] = {QFile::encodeName(report), QFile::encodeName(log), QByteArray::number(seed),
-                               QByteArray::number(saveEvery)};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl(KILN_MARKING_CHILD, KILN_MARKING_CHILD, args[0].constData(), args[1].constData(),
-                args[2].constData(), args[3].constData(), static_cast<char *>(nullptr));
-        ::_exit(127);
     }
-    ::close(out[1]);
     // The kill moment counts from the first operation, however slowly a
     // loaded machine starts the child.
     QByteArray said;
-    char buffer[4096];
-    ssize_t n;
-    while (!said.contains('\n') && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        said.append(buffer, n);
-    ::usleep(static_cast<useconds_t>(delayMs) * 1000);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        said.append(buffer, n);
-    ::close(out[0]);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << said.right(200).constData();
+    while (!said.contains('\n') && child.waitForReadyRead(30000))
+        said += child.readAllStandardOutput();
+    // Read on meanwhile, so that a full pipe never holds the child up.
+    const QDeadlineTimer killAt(delayMs);
+    while (!killAt.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(static_cast<int>(std::max<qint64>(killAt.remainingTime(), 1)));
+        said += child.readAllStandardOutput();
+    }
+    child.kill();
+    child.waitForFinished(30000);
+    said += child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child ended by itself: " << said.right(200).constData();
 
     ChildReport r;
     for (const QByteArray &line : said.split('\n')) {

@@ -19,13 +19,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -77,10 +74,21 @@ void ExpectReadOnly(TMainForm &w, const QString &reason) {
     EXPECT_NE(w.FolderTree().FirstChild(nullptr), nullptr) << "the report is shown all the same";
 }
 
+// Whether the system refuses this process a write into target (a file, or a
+// new file in a folder) once its write permission is taken away: it does not
+// for root on Linux, for root under Wine, nor for a Windows folder, whose
+// read-only attribute keeps no file out.
+bool WritesRefused(const QString &target, bool folder) {
+    QFile probe(folder ? target + QStringLiteral("/.probe") : target);
+    if (!probe.open(folder ? QIODevice::WriteOnly | QIODevice::NewOnly : QIODevice::WriteOnly | QIODevice::Append))
+        return true;
+    probe.close();
+    if (folder)
+        probe.remove();
+    return false;
+}
+
 TEST(ReadOnlyReport, AProtectedFileOrFolderOpensForReadingAndIsLeftAlone) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: mode bits do not stop root's writes, so such a report is writable "
-                        "and is opened for writing (the lock held by another viewer is tested instead)";
     struct Case {
         const char *name;
         bool folder;
@@ -91,6 +99,7 @@ TEST(ReadOnlyReport, AProtectedFileOrFolderOpensForReadingAndIsLeftAlone) {
     const Case cases[] = {{"file 444", false, true, readOnlyFile},
                           {"folder 555", true, true, QStringLiteral("Папка отчета защищена от записи.")},
                           {"file 444, never prepared", false, false, readOnlyFile}};
+    QStringList notRefused;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ClearSettings();
@@ -103,6 +112,12 @@ TEST(ReadOnlyReport, AProtectedFileOrFolderOpensForReadingAndIsLeftAlone) {
         const QString target = c.folder ? QFileInfo(report).absolutePath() : report;
         const QFile::Permissions before = QFile::permissions(target);
         QFile::setPermissions(target, c.folder ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner);
+        if (!WritesRefused(target, c.folder)) {
+            // Such a report is writable and is opened for writing.
+            notRefused << QString::fromLatin1(c.name);
+            QFile::setPermissions(target, before);
+            continue;
+        }
         const QByteArray bytes = Bytes(report);
         {
             MessageCapture messages;
@@ -119,41 +134,37 @@ TEST(ReadOnlyReport, AProtectedFileOrFolderOpensForReadingAndIsLeftAlone) {
         EXPECT_EQ(Bytes(report), bytes);
         QFile::setPermissions(target, before);
     }
+    if (!notRefused.isEmpty())
+        GTEST_SKIP() << "the permissions taken away do not stop this process's writes (root, root under Wine, or a "
+                        "Windows folder's read-only attribute), so these cases cannot be made; the lock held by "
+                        "another viewer is tested instead: "
+                     << notRefused.join(QStringLiteral(", ")).toStdString();
 }
 
 // Another viewer, in another process, holds the report's lock until killed.
 class OtherViewer {
 public:
     explicit OtherViewer(const QString &report) {
-        int out[2];
-        if (::pipe(out) != 0)
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(KILN_MARKING_CHILD),
+                        {QStringLiteral("--hold"), ReportLock::DefaultFolder(), report});
+        if (!m_process.waitForStarted(30000))
             return;
-        const QByteArray folder = QFile::encodeName(ReportLock::DefaultFolder());
-        const QByteArray path = QFile::encodeName(report);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::execl(KILN_MARKING_CHILD, KILN_MARKING_CHILD, "--hold", folder.constData(), path.constData(),
-                    static_cast<char *>(nullptr));
-            ::_exit(127);
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
         }
-        ::close(out[1]);
-        char said[16] = {};
-        m_holding = ::read(out[0], said, sizeof said - 1) > 0 && QByteArray(said).startsWith("held");
-        ::close(out[0]);
+        m_holding = m_process.readLine().startsWith("held");
     }
     ~OtherViewer() { Kill(); }
     bool Holding() const { return m_holding; }
     void Kill() {
-        if (m_pid <= 0)
+        if (m_process.state() == QProcess::NotRunning)
             return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
+        m_process.kill();
+        m_process.waitForFinished(30000);
     }
 
 private:
-    pid_t m_pid = -1;
+    QProcess m_process;
     bool m_holding = false;
 };
 
@@ -167,7 +178,7 @@ TEST(ReadOnlyReport, AReportAnotherViewerHoldsOpensForReadingUntilItIsGone) {
         auto w = OpenWindow(report);
         ExpectReadOnly(*w, QStringLiteral("Отчет уже открыт в другом окне Kiln Viewer."));
     }
-    // A viewer killed with SIGKILL holds nothing.
+    // A viewer killed (SIGKILL, TerminateProcess) holds nothing.
     other.Kill();
     auto w = OpenWindow(report);
     EXPECT_FALSE(w->ReportReadOnly());

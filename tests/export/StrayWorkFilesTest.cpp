@@ -51,12 +51,24 @@ TEST(StrayWorkFiles, OnlyTheWorkFileNamesOfThatExport) {
     EXPECT_FALSE(IsStrayWorkFileName(QStringLiteral(".Ab12Z9"), QString()));
 }
 
+// Wildcard characters in the name must be taken literally: names that the
+// name read as a pattern would match stay. A Windows file name takes no '*'.
+#ifdef Q_OS_WIN
+const QString kBase = QStringLiteral("disk [7]");
+const QString kLookalike = QStringLiteral("disk 7");
+const QString kOther = QStringLiteral("disk [8]");
+#else
+const QString kBase = QStringLiteral("disk [7]*");
+const QString kLookalike = QStringLiteral("disk [7]x");
+const QString kOther = QStringLiteral("disk [8]*");
+#endif
+const QString kReportName = kBase + QStringLiteral(".veskrep");
+
 class StrayWorkFilesExport : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        // Wildcard characters in the name must be taken literally.
-        report = dir.filePath(QStringLiteral("disk [7]*.veskrep"));
+        report = dir.filePath(kReportName);
         exportPath = ExportPathFor(report);
         WriteMarkedReport(report);
     }
@@ -77,24 +89,28 @@ protected:
         const QStringList stray = {roa + QStringLiteral(".Ab12Z9"), roa + QStringLiteral(".Ab12Z9-journal"),
                                    roa + QStringLiteral(".q1w2e3-journal"), roa + QStringLiteral(".zzzzzz")};
         const QStringList keep = {roa + QStringLiteral(".bak"), roa + QStringLiteral(".Ab12Z99"),
-                                  roa + QStringLiteral(".Ab12Z9-wal"), QStringLiteral("disk [8]*_Export.roa.Ab12Z9"),
-                                  QStringLiteral("disk [7]x_Export.roa.Ab12Z9")};
+                                  roa + QStringLiteral(".Ab12Z9-wal"), kOther + QStringLiteral("_Export.roa.Ab12Z9"),
+                                  kLookalike + QStringLiteral("_Export.roa.Ab12Z9")};
         for (const QString &name : stray + keep)
             Touch(name);
         // A folder and a link of a work file's name were not made by an export.
         if (!QDir(dir.path()).mkdir(roa + QStringLiteral(".Dir123")))
             throw std::runtime_error("cannot make the folder");
         Touch(QStringLiteral("target"), "not mine");
+        QStringList left = keep + QStringList{roa + QStringLiteral(".Dir123"), kReportName, QStringLiteral("target")};
+#ifndef Q_OS_WIN
+        // On Windows QFile::link makes a shortcut, an ordinary file.
         if (!QFile::link(dir.filePath(QStringLiteral("target")), dir.filePath(roa + QStringLiteral(".Lnk123"))))
             throw std::runtime_error("cannot make the link");
-        return keep + QStringList{roa + QStringLiteral(".Dir123"), roa + QStringLiteral(".Lnk123"),
-                                  QStringLiteral("disk [7]*.veskrep"), QStringLiteral("target")};
+        left << roa + QStringLiteral(".Lnk123");
+#endif
+        return left;
     }
 
     QTemporaryDir dir;
     QString report;
     QString exportPath;
-    const QString roa = QStringLiteral("disk [7]*_Export.roa");
+    const QString roa = kBase + QStringLiteral("_Export.roa");
 };
 
 TEST_F(StrayWorkFilesExport, TheNextExportRemovesThemAndKeepsEverythingElse) {
@@ -137,7 +153,7 @@ TEST_F(StrayWorkFilesExport, ARunningExportKeepsItsWorkFileAndCompletes) {
         SqliteConnection db = CreateExportDatabase(work.Path(), source.get());
 
         RemoveStrayExportFiles(report);
-        EXPECT_EQ(Names(), (QStringList{QStringLiteral("disk [7]*.veskrep"), roa, QFileInfo(work.Path()).fileName()}));
+        EXPECT_EQ(Names(), (QStringList{kReportName, roa, QFileInfo(work.Path()).fileName()}));
         RemoveStrayWorkFiles(exportPath);
         EXPECT_TRUE(QFile::exists(work.Path()));
 
@@ -145,7 +161,7 @@ TEST_F(StrayWorkFilesExport, ARunningExportKeepsItsWorkFileAndCompletes) {
         CloseExportDatabase(std::move(db));
         EXPECT_NO_THROW(work.Commit());
     }
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("disk [7]*.veskrep"), roa}));
+    EXPECT_EQ(Names(), (QStringList{kReportName, roa}));
     EXPECT_EQ(ReadRows(exportPath, "SELECT count(*) FROM information;"), QList<DbRow>{{QVariant(qint64(5))}});
 }
 
@@ -191,7 +207,7 @@ TEST_F(StrayWorkFilesExport, AKilledExportsWorkFileGoesAtTheNextOpening) {
     child.kill();
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(RemoveStrayExportFiles(report), QStringList());
-    EXPECT_EQ(Names(), QStringList{QStringLiteral("disk [7]*.veskrep")});
+    EXPECT_EQ(Names(), QStringList{kReportName});
 }
 
 TEST_F(StrayWorkFilesExport, AFailedExportStillClearsThemAndKeepsThePreviousExport) {
@@ -207,7 +223,7 @@ TEST_F(StrayWorkFilesExport, AFailedExportStillClearsThemAndKeepsThePreviousExpo
     EXPECT_ANY_THROW(ExportReport(report, exportPath));
 
     EXPECT_EQ(FileBytes(exportPath), previous);
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("disk [7]*.veskrep"), roa}));
+    EXPECT_EQ(Names(), (QStringList{kReportName, roa}));
 }
 
 } // namespace

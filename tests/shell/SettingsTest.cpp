@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,29 @@ protected:
     void SetUp() override
     {
         QSettings s = Settings();
+#ifdef Q_OS_WIN
+        // The registry has no folder to point elsewhere: the user's own
+        // values are put back after the test.
+        ASSERT_EQ(s.fileName(), QStringLiteral("\\HKEY_CURRENT_USER\\Software\\Veskworks\\KilnViewer"));
+        for (const QString &key : s.allKeys())
+            m_saved.insert(key, s.value(key));
+#else
         ASSERT_TRUE(s.fileName().startsWith(ShellTempRoot())) << s.fileName().toStdString();
+#endif
         s.clear();
     }
+    void TearDown() override
+    {
+#ifdef Q_OS_WIN
+        QSettings s = Settings();
+        s.clear();
+        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it)
+            s.setValue(it.key(), it.value());
+#endif
+    }
+
+private:
+    QVariantMap m_saved;
 };
 
 QString ReadAll(const QString &path)
@@ -112,6 +133,9 @@ TEST(FileAssociation, DesktopExecQuotesThePath)
 
 TEST(FileAssociation, RegisterWritesDesktopEntryAndMimePackageEveryTime)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows associates reports through registry keys, not a desktop entry and a MIME package";
+#endif
     const QString data = qEnvironmentVariable("XDG_DATA_HOME");
     ASSERT_TRUE(data.startsWith(ShellTempRoot()));
     const QString desktop = data + "/applications/kiln-viewer.desktop";
@@ -133,6 +157,9 @@ TEST(FileAssociation, RegisterWritesDesktopEntryAndMimePackageEveryTime)
 
 TEST(FileAssociation, UnwritableDataFolderIsReportedNotThrown)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows associates reports through registry keys, not files under XDG_DATA_HOME";
+#endif
     const QString blocker = ShellTempRoot() + "/not-a-folder";
     QFile f(blocker);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -17,22 +17,39 @@
 
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
+// One write per line, so that a kill never leaves half a line for the parent
+// to misread; Windows would also turn "\n" into "\r\n" in text mode.
 void Say(const char *what, int n) {
     char line[64];
     const int size = std::snprintf(line, sizeof line, "%s %d\n", what, n);
+#ifdef _WIN32
+    if (::_write(1, line, static_cast<unsigned>(size)) != size)
+#else
     if (::write(STDOUT_FILENO, line, static_cast<size_t>(size)) != size)
+#endif
         std::_Exit(3);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef _WIN32
+    ::_setmode(1, _O_BINARY);
+#endif
     if (argc == 4 && QByteArray(argv[1]) == "--hold") {
         const auto lock = ReportLock::TryTake(QString::fromLocal8Bit(argv[2]),
                                               RecoveryKeyOf(QString::fromLocal8Bit(argv[3])));
@@ -40,7 +57,7 @@ int main(int argc, char **argv) {
             return 7;
         Say("held", 1);
         for (;;)
-            ::pause();
+            std::this_thread::sleep_for(std::chrono::hours(1));
     }
     if (argc != 5)
         return 2;
@@ -73,7 +90,7 @@ int main(int argc, char **argv) {
                 log.Drop();
                 Say("saved", i + 1);
             }
-            ::usleep(500);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     } catch (...) {
         return 6;
