@@ -11,6 +11,10 @@ if ! kiln_win_toolchain_ready || ! command -v wine >/dev/null || ! command -v ma
   echo "Make it once, as root, with: scripts/windows.sh"
   exit 0
 fi
-setup=$(scripts/windows.sh | tail -n1)
+# The build's output stays in the log; its last line names the installer.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+scripts/windows.sh 2>&1 | tee "$log"
+setup=$(tail -n1 "$log")
 scripts/windows/test.sh
 scripts/windows/installer-test.sh "$KILN_WIN_BUILD/stage" "$setup"
