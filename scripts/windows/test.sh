@@ -21,7 +21,29 @@ for exe in "${suites[@]}"; do
   name=$(basename "$exe" .exe)
   start=$(date +%s)
   rc=0
-  (cd "$(dirname "$exe")" && timeout 1200 wine "./$name.exe" --gtest_color=no) >"$logs/$name.log" 2>&1 || rc=$?
+  xml="$PWD/$logs/$name.xml"
+  rm -f "$xml"
+  (cd "$(dirname "$exe")" && exec timeout 1200 wine "./$name.exe" --gtest_color=no --gtest_output="xml:$(winepath -w "$xml")") \
+    >"$logs/$name.log" 2>&1 &
+  runner=$!
+  # Under Wine a suite's process sometimes stays after its last test (its
+  # results are all written by then): it is ended after a minute and told.
+  hung=
+  while kill -0 "$runner" 2>/dev/null; do
+    if [ -s "$xml" ] && [ -z "$hung" ]; then hung=$(date +%s); fi
+    if [ -n "$hung" ] && [ $(( $(date +%s) - hung )) -ge 60 ]; then
+      echo "$name: the process stayed a minute after its last test; ended it" >&2
+      wineserver -k 2>/dev/null || true
+      break
+    fi
+    sleep 1
+  done
+  wait "$runner" || rc=$?
+  if [ -n "$hung" ] && [ -s "$xml" ]; then
+    # Ended by us: the suite's own verdict is in its report.
+    rc=0
+    grep -q '<testsuites[^>]* failures="0"[^>]* errors="0"' "$xml" || rc=1
+  fi
   pass=$(grep -oP '^\[  PASSED  \] \K[0-9]+' "$logs/$name.log" | tail -n1 || true)
   skip=$(grep -oP '^\[  SKIPPED \] \K[0-9]+' "$logs/$name.log" | tail -n1 || true)
   fail=$(grep -oP '^\[  FAILED  \] \K[0-9]+(?= test)' "$logs/$name.log" | tail -n1 || true)
