@@ -26,7 +26,7 @@ Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 sleep 1
-fail() { echo "FAIL: $*" >&2; ps -eo pid,args | grep -i "kiln" | grep -v grep >&2; import -window root "$work/failed.png" 2>/dev/null && cp "$work/failed.png" "${shot%.png}-failed.png"; exit 1; }
+fail() { echo "FAIL: $*" >&2; import -window root "$work/failed.png" 2>/dev/null && cp "$work/failed.png" "${shot%.png}-failed.png"; exit 1; }
 pass() { echo "PASS: $*"; }
 
 wineboot -i >/dev/null 2>&1; wineserver -w
@@ -113,10 +113,7 @@ xdotool key Escape
 sleep 1
 xdotool key alt+F4
 wait_for 60 viewer_gone || fail "the viewer's window did not close"
-wait_for 180 viewer_process_gone || { winedbg --command "info proc" >"$work/procs.txt" 2>&1 || true
-  winpid=$(grep -i 'kilnviewer' "$work/procs.txt" | awk '{print $1}' | head -n1)
-  [ -z "$winpid" ] || winedbg --auto "$((16#$winpid))" >"${shot%.png}-hang.txt" 2>&1 || true
-  fail "the viewer's process did not end within three minutes of closing its window"; }
+wait_for 180 viewer_process_gone || fail "the viewer's process did not end within three minutes of closing its window"
 pass "ticked, commented, searched, saved, exported and closed in the real window"
 
 expected=$'Документы|2|0|\n100% done.log|1|1|Checked under Wine'
