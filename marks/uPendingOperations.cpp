@@ -3,11 +3,12 @@
 #include "marks/uComments.h"
 #include "marks/uMarkPropagation.h"
 
-MarkOperation MarkOperation::Mark(qint64 id, CheckState state) {
+MarkOperation MarkOperation::Mark(qint64 id, CheckState state, bool joined) {
     MarkOperation op;
     op.kind = Kind::Mark;
     op.id = id;
     op.state = state;
+    op.joined = joined;
     return op;
 }
 
@@ -19,13 +20,34 @@ MarkOperation MarkOperation::Comment(qint64 id, const QString &text) {
     return op;
 }
 
+MarkOperation MarkOperation::Undo() {
+    MarkOperation op;
+    op.kind = Kind::Undo;
+    return op;
+}
+
+MarkOperation MarkOperation::Redo() {
+    MarkOperation op;
+    op.kind = Kind::Redo;
+    return op;
+}
+
 bool MarkOperation::operator==(const MarkOperation &other) const {
-    if (kind != other.kind || id != other.id)
+    if (kind != other.kind || id != other.id || joined != other.joined)
         return false;
-    return kind == Kind::Mark ? state == other.state : comment == other.comment;
+    switch (kind) {
+    case Kind::Mark:
+        return state == other.state;
+    case Kind::Comment:
+        return comment == other.comment;
+    default:
+        return true;
+    }
 }
 
 void ApplyOperation(sqlite3 *db, const MarkOperation &op, QList<qint64> *changed) {
+    if (!op.Changes())
+        return;
     if (op.kind == MarkOperation::Kind::Comment) {
         WriteComment(db, op.comment, op.id);
         return;

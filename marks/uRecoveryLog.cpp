@@ -17,6 +17,8 @@ constexpr int kMagicSize = 8;
 constexpr quint32 kVersion = 1;
 // A comment longer than this is no comment of ours: the record is damaged.
 constexpr quint32 kMaxPayload = 64u * 1024u * 1024u;
+// Set in the kind byte of a mark joined to the operation before it.
+constexpr quint8 kJoinedFlag = 0x80;
 
 void PutU32(QByteArray &out, quint32 v) {
     char b[4];
@@ -45,11 +47,11 @@ QByteArray Header(const QString &key) {
 
 QByteArray Record(const MarkOperation &op) {
     QByteArray payload;
-    payload.append(static_cast<char>(op.kind));
+    payload.append(static_cast<char>(static_cast<quint8>(op.kind) | (op.joined ? kJoinedFlag : 0)));
     PutI64(payload, op.id);
     if (op.kind == MarkOperation::Kind::Mark)
         PutU32(payload, static_cast<quint32>(op.state));
-    else
+    else if (op.kind == MarkOperation::Kind::Comment)
         payload += op.comment.toUtf8();
     QByteArray out;
     PutU32(out, static_cast<quint32>(payload.size()));
@@ -61,7 +63,8 @@ QByteArray Record(const MarkOperation &op) {
 bool ParsePayload(const char *p, quint32 size, MarkOperation &op) {
     if (size < 9)
         return false;
-    const auto kind = static_cast<quint8>(p[0]);
+    const bool joined = (static_cast<quint8>(p[0]) & kJoinedFlag) != 0;
+    const auto kind = static_cast<quint8>(static_cast<quint8>(p[0]) & ~kJoinedFlag);
     const qint64 id = qFromLittleEndian<qint64>(p + 1);
     if (kind == static_cast<quint8>(MarkOperation::Kind::Mark)) {
         if (size != 13)
@@ -69,11 +72,23 @@ bool ParsePayload(const char *p, quint32 size, MarkOperation &op) {
         const quint32 state = qFromLittleEndian<quint32>(p + 9);
         if (state > static_cast<quint32>(CheckState::PartlyTickedPressed))
             return false;
-        op = MarkOperation::Mark(id, static_cast<CheckState>(state));
+        op = MarkOperation::Mark(id, static_cast<CheckState>(state), joined);
         return true;
     }
+    if (joined)
+        return false;
     if (kind == static_cast<quint8>(MarkOperation::Kind::Comment)) {
         op = MarkOperation::Comment(id, QString::fromUtf8(p + 9, size - 9));
+        return true;
+    }
+    if (size != 9 || id != 0)
+        return false;
+    if (kind == static_cast<quint8>(MarkOperation::Kind::Undo)) {
+        op = MarkOperation::Undo();
+        return true;
+    }
+    if (kind == static_cast<quint8>(MarkOperation::Kind::Redo)) {
+        op = MarkOperation::Redo();
         return true;
     }
     return false;

@@ -7,9 +7,11 @@
 //
 // Layout: "KILNRLOG", a 32-bit version, the path's byte length and its UTF-8
 // bytes; then records of a 32-bit payload length, the payload and its CRC-32.
-// A payload is the kind byte and the 64-bit item id, then the 32-bit mark or
-// the comment's UTF-8 text. All numbers little-endian. Reading stops at the
-// first record that is cut short or fails its check (a torn last write).
+// A payload is the kind byte (its high bit set for a mark joined to the
+// operation before it) and the 64-bit item id, then the 32-bit mark or the
+// comment's UTF-8 text; an undo or a redo has id 0 and nothing after it.
+// All numbers little-endian. Reading stops at the first record that is cut
+// short or fails its check (a torn last write).
 #include "marks/uPendingOperations.h"
 
 #include <QByteArray>

@@ -25,11 +25,18 @@ void WorkTransaction::OnRollback(void *self) {
     static_cast<WorkTransaction *>(self)->m_rolledBack.store(true);
 }
 
+// The capture's tables and triggers are made outside the transaction, so no
+// rollback takes them away.
+void WorkTransaction::BeginWithCapture() {
+    InstallUndoCapture(m_db);
+    ExecStatements(m_db, kBeginTransactionSql);
+}
+
 void WorkTransaction::Begin() {
     if (!m_db)
         return;
     if (sqlite3_get_autocommit(m_db))
-        ExecStatements(m_db, kBeginTransactionSql);
+        BeginWithCapture();
     m_rolledBack.store(false);
 }
 
@@ -43,10 +50,12 @@ void WorkTransaction::Restore() {
     m_stale = true;
     if (!sqlite3_get_autocommit(m_db))
         ExecStatements(m_db, "ROLLBACK;");
-    ExecStatements(m_db, kBeginTransactionSql);
+    BeginWithCapture();
     m_rolledBack.store(false);
+    m_history.Clear();
+    DropSlotsAfter(m_db, 0);
     for (const MarkOperation &op : m_ops)
-        ApplyOperation(m_db, op);
+        m_history.Run(m_db, op);
     m_stale = false;
 }
 
@@ -62,10 +71,12 @@ void WorkTransaction::Apply(const MarkOperation &op, QList<qint64> *changed, boo
     }
     ExecStatements(m_db, "SAVEPOINT kiln_user_op;");
     QList<qint64> ids;
+    const MarkHistory before = m_history;
     try {
-        ApplyOperation(m_db, op, &ids);
+        m_history.Run(m_db, op, &ids);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
+        m_history = before;
         if (sqlite3_get_autocommit(m_db) || m_rolledBack.load()) {
             // SQLite ended the whole transaction: what the list holds comes back.
             if (rolledBack)
@@ -90,7 +101,25 @@ void WorkTransaction::Apply(const MarkOperation &op, QList<qint64> *changed, boo
         *changed += ids;
 }
 
-void WorkTransaction::Record(const MarkOperation &op) { m_ops.append(op); }
+void WorkTransaction::OpenGroup() {
+    if (m_db)
+        m_history.OpenGroup(m_db);
+}
+
+void WorkTransaction::Record(const MarkOperation &op) {
+    m_ops.append(op);
+    m_history.Note(op);
+}
+
+void WorkTransaction::CloseGroup() {
+    if (!m_db)
+        return;
+    try {
+        CaptureInto(m_db, 0);
+    } catch (...) {
+        // The next operation sets its own slot; a replay starts afresh.
+    }
+}
 
 CommitOutcome WorkTransaction::Commit() {
     CommitOutcome outcome;
@@ -127,7 +156,14 @@ CommitOutcome WorkTransaction::Commit() {
     }
     outcome.committed = true;
     m_ops.clear();
+    // What is saved is not undone: the history starts again here.
+    m_history.Clear();
     m_stale = false;
+    try {
+        DropSlotsAfter(m_db, 0);
+    } catch (...) {
+        // Copies left behind are never read: slots are not reused.
+    }
     try {
         Begin();
     } catch (...) {

@@ -3,7 +3,9 @@
 // user's operations it holds. Whatever ends the transaction without a
 // commit (a failed write or commit that SQLite answered with a rollback) is
 // noticed, and the list is replayed into a new transaction, so the table
-// always comes back to what the user did.
+// always comes back to what the user did. The list holds undos and redos
+// too; the history they act on is rebuilt by the replay.
+#include "marks/uMarkHistory.h"
 #include "marks/uPendingOperations.h"
 
 #include <QString>
@@ -28,7 +30,8 @@ public:
     WorkTransaction(const WorkTransaction &) = delete;
     WorkTransaction &operator=(const WorkTransaction &) = delete;
 
-    // Begins the transaction (when none is open). Raises ESQLite3.
+    // Begins the transaction (when none is open), with the undo history's
+    // capture in place. Raises ESQLite3.
     void Begin();
 
     // True when the transaction holds less than the list: SQLite rolled it
@@ -39,11 +42,21 @@ public:
     // lost, the list is replayed first. On failure nothing of op stays in the
     // table and it is not kept; the error is raised. *rolledBack (when given)
     // tells whether SQLite ended the transaction and the list was replayed.
+    // An undo or redo puts in changed the items whose comments it wrote.
     void Apply(const MarkOperation &op, QList<qint64> *changed = nullptr, bool *rolledBack = nullptr);
 
+    // Before the select-all worker marks on this connection: what it changes
+    // is kept for undo. Raises ESQLite3.
+    void OpenGroup();
     // Keeps operations that were applied on this connection by someone else
-    // (the select-all worker), in order.
+    // (the select-all worker), in order; the first opens an undo entry, the
+    // joined ones go into it.
     void Record(const MarkOperation &op);
+    // After the worker: nothing more is kept for undo until the next operation.
+    void CloseGroup();
+
+    bool CanUndo() const { return m_history.CanUndo(); }
+    bool CanRedo() const { return m_history.CanRedo(); }
 
     // Rolls back whatever the connection holds, begins anew and replays the
     // list. Raises the first error; Lost() then stays true.
@@ -58,12 +71,17 @@ public:
     void Detach();
 
     const MarkOperations &Operations() const { return m_ops; }
-    void Forget() { m_ops.clear(); }
+    void Forget() {
+        m_ops.clear();
+        m_history.Clear();
+    }
 
 private:
     static void OnRollback(void *self);
+    void BeginWithCapture();
     sqlite3 *m_db;
     MarkOperations m_ops;
+    MarkHistory m_history;
     std::atomic<bool> m_rolledBack{false};
     bool m_stale = false;
 };

@@ -11,7 +11,8 @@ namespace {
 MarkOperations SomeOperations() {
     return {MarkOperation::Mark(5, CheckState::Ticked), MarkOperation::Comment(7, QStringLiteral("нужен ✓ 😀")),
             MarkOperation::Mark(-1, CheckState::Unticked), MarkOperation::Comment(9, QString()),
-            MarkOperation::Mark(1LL << 40, CheckState::PartlyTicked)};
+            MarkOperation::Mark(1LL << 40, CheckState::PartlyTicked), MarkOperation::Undo(),
+            MarkOperation::Mark(6, CheckState::Ticked, true), MarkOperation::Redo()};
 }
 
 TEST(RecoveryLog, FlushedOperationsReadBackInOrderUnderTheReportsPath) {
@@ -74,7 +75,7 @@ TEST(RecoveryLog, ADamagedTailCostsOnlyTheRecordsFromThereOn) {
         if (read.ops.size() == ops.size())
             EXPECT_EQ(cut, whole.size());
     }
-    // A flipped byte inside the third record: the first two survive.
+    // A flipped byte inside a record near the end: those before it survive.
     const RecoveryLogContents intact = ReadRecoveryLog(logPath);
     ASSERT_EQ(intact.ops, ops);
     QByteArray damaged = whole;

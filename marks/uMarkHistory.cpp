@@ -1,0 +1,148 @@
+#include "marks/uMarkHistory.h"
+
+#include "report/ExecStatements.h"
+#include "report/SqliteHandles.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// kiln_undo_now holds the slot the triggers copy into. A row inserted by an
+// operation is noted without its values (undo removes it); a row it changed
+// keeps the columns the marks engine writes. The first copy of a row in a
+// slot is the one before the operation; later changes to it are ignored.
+constexpr char kCaptureSql[] =
+    "CREATE TEMP TABLE IF NOT EXISTS kiln_undo_now(slot INTEGER NOT NULL);"
+    "INSERT INTO temp.kiln_undo_now(slot) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM temp.kiln_undo_now);"
+    "CREATE TEMP TABLE IF NOT EXISTS kiln_undo_rows(slot INTEGER NOT NULL, rid INTEGER NOT NULL,"
+    " existed INTEGER NOT NULL, checked, checkForFolder, comment, PRIMARY KEY (slot, rid)) WITHOUT ROWID;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS kiln_undo_inserted AFTER INSERT ON main.check_and_comment_map"
+    " WHEN (SELECT slot FROM temp.kiln_undo_now) > 0 BEGIN"
+    " INSERT OR IGNORE INTO kiln_undo_rows(slot, rid, existed)"
+    " VALUES ((SELECT slot FROM temp.kiln_undo_now), new.rowid, 0); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS kiln_undo_updated"
+    " AFTER UPDATE OF checked, checkForFolder, comment ON main.check_and_comment_map"
+    " WHEN (old.checked IS NOT new.checked OR old.checkForFolder IS NOT new.checkForFolder"
+    " OR old.comment IS NOT new.comment) AND (SELECT slot FROM temp.kiln_undo_now) > 0 BEGIN"
+    " INSERT OR IGNORE INTO kiln_undo_rows(slot, rid, existed, checked, checkForFolder, comment)"
+    " VALUES ((SELECT slot FROM temp.kiln_undo_now), old.rowid, 1, old.checked, old.checkForFolder, old.comment);"
+    " END;";
+
+constexpr char kRestoreSql[] =
+    "DELETE FROM main.check_and_comment_map WHERE rowid IN"
+    " (SELECT rid FROM temp.kiln_undo_rows WHERE slot = ?1 AND existed = 0);"
+    "UPDATE main.check_and_comment_map AS m SET checked = u.checked, checkForFolder = u.checkForFolder,"
+    " comment = u.comment FROM temp.kiln_undo_rows AS u WHERE u.slot = ?1 AND u.existed = 1 AND m.rowid = u.rid;";
+
+// Runs every statement of sql with slot bound to its ?1.
+void RunWithSlot(sqlite3 *db, const char *sql, qint64 slot) {
+    const char *rest = sql;
+    while (rest && *rest) {
+        sqlite3_stmt *raw = nullptr;
+        const char *tail = nullptr;
+        CheckResult(sqlite3_prepare_v2(db, rest, -1, &raw, &tail), db);
+        SqliteStatement st(raw);
+        rest = tail;
+        if (!st)
+            continue;
+        if (sqlite3_bind_parameter_count(st.get()) > 0)
+            sqlite3_bind_int64(st.get(), 1, slot);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        }
+        CheckResult(rc, db);
+    }
+}
+
+} // namespace
+
+void InstallUndoCapture(sqlite3 *db) { ExecStatements(db, kCaptureSql); }
+
+void CaptureInto(sqlite3 *db, qint64 slot) { RunWithSlot(db, "UPDATE temp.kiln_undo_now SET slot = ?1;", slot); }
+
+void RestoreSlot(sqlite3 *db, qint64 slot) {
+    CaptureInto(db, 0);
+    RunWithSlot(db, kRestoreSql, slot);
+}
+
+void DropSlot(sqlite3 *db, qint64 slot) { RunWithSlot(db, "DELETE FROM temp.kiln_undo_rows WHERE slot = ?1;", slot); }
+
+void DropSlotsAfter(sqlite3 *db, qint64 slot) {
+    RunWithSlot(db, "DELETE FROM temp.kiln_undo_rows WHERE slot > ?1;", slot);
+}
+
+void MarkHistory::Open(qint64 slot, const MarkOperation &op) {
+    m_entries.resize(m_done);
+    m_entries.append({slot, {op}});
+    m_done = m_entries.size();
+    m_nextSlot = qMax(m_nextSlot, slot + 1);
+}
+
+void MarkHistory::Run(sqlite3 *db, const MarkOperation &op, QList<qint64> *changed) {
+    auto commentedIn = [changed](const Entry &entry) {
+        if (changed)
+            for (const MarkOperation &done : entry.ops)
+                if (done.kind == MarkOperation::Kind::Comment)
+                    changed->append(done.id);
+    };
+    switch (op.kind) {
+    case MarkOperation::Kind::Undo:
+        if (!CanUndo())
+            return;
+        RestoreSlot(db, m_entries[m_done - 1].slot);
+        --m_done;
+        commentedIn(m_entries[m_done]);
+        return;
+    case MarkOperation::Kind::Redo: {
+        if (!CanRedo())
+            return;
+        // The table is as it was before the entry: running it again copies
+        // the same rows afresh (a row it inserts may get another rowid).
+        const Entry &entry = m_entries[m_done];
+        DropSlot(db, entry.slot);
+        CaptureInto(db, entry.slot);
+        for (const MarkOperation &done : entry.ops)
+            ApplyOperation(db, done);
+        CaptureInto(db, 0);
+        ++m_done;
+        commentedIn(entry);
+        return;
+    }
+    case MarkOperation::Kind::Mark:
+    case MarkOperation::Kind::Comment:
+        break;
+    }
+    const bool joins = JoinsLast(op);
+    const qint64 slot = joins ? m_entries.last().slot : m_nextSlot;
+    if (!joins)
+        DropSlotsAfter(db, LastDoneSlot());
+    CaptureInto(db, slot);
+    ApplyOperation(db, op, changed);
+    CaptureInto(db, 0);
+    if (joins)
+        m_entries.last().ops.append(op);
+    else
+        Open(slot, op);
+}
+
+void MarkHistory::OpenGroup(sqlite3 *db) {
+    DropSlotsAfter(db, LastDoneSlot());
+    m_groupSlot = m_nextSlot;
+    CaptureInto(db, m_groupSlot);
+}
+
+void MarkHistory::Note(const MarkOperation &op) {
+    if (JoinsLast(op)) {
+        m_entries.last().ops.append(op);
+        return;
+    }
+    // Without OpenGroup nothing was copied: the slot holds nothing to put back.
+    Open(m_groupSlot > 0 ? m_groupSlot : m_nextSlot, op);
+    m_groupSlot = 0;
+}
+
+void MarkHistory::Clear() {
+    m_entries.clear();
+    m_done = 0;
+    m_groupSlot = 0;
+}
