@@ -264,6 +264,19 @@ private:
     void MakeUserWork();
     // Save, Export and the search follow the open report and its writability.
     void UpdateReportCommands();
+
+    // Undo and redo of marks and comments, back to the last save.
+public:
+    void UndoClick();
+    void RedoClick();
+
+private:
+    void WireUndo();
+    void TakeBackOrRedo(bool redo);
+    // Loaded nodes of these items show whether they have a comment afresh.
+    void RefreshCommentFlags(const QList<qint64> &ids);
+    // The commands are on while there is something to undo or redo.
+    void UpdateUndoCommands();
     // The item the information panel and the comment box are about; the box
     // takes typing only while there is one that can be written.
     void SetCurrentItem(TDirectoryList *record);

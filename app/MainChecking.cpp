@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "app/SearchController.h"
 #include "app/Quietly.h"
+#include "app/UserWork.h"
 #include "platform/CheckTreeGuards.h"
 #include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
@@ -164,6 +165,12 @@ void TMainForm::RunSelectAllMarking(CheckNode *node, CheckState state) {
             ids.append(record->id);
     }
     if (!MarkingAllowed()) {
+        RefreshShownMarks();
+        return;
+    }
+    // What the job stores is taken back by one undo.
+    PauseStatistics();
+    if (!m_userWork->BeforeWorker()) {
         RefreshShownMarks();
         return;
     }

@@ -5,8 +5,10 @@
 #include "app/udImg.h"
 #include "platform/CheckTreeView.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -83,6 +85,19 @@ void BuildMainToolBar(QMainWindow *window, TMainFormUi &ui) {
     ui.ToolButton1 = Separator("ToolButton1", ui.tbar_MainToolBar);
     ui.tb_SaveButton = ToolButton("tb_SaveButton", ui.tbar_MainToolBar);
     ui.tb_ExportBase = ToolButton("tb_ExportBase", ui.tbar_MainToolBar);
+    ui.ToolButton5 = Separator("ToolButton5", ui.tbar_MainToolBar);
+    ui.mi_Undo = Make<QAction>("mi_Undo", Lang::MiUndo, window);
+    ui.mi_Undo->setShortcut(QKeySequence::Undo);
+    ui.mi_Redo = Make<QAction>("mi_Redo", Lang::MiRedo, window);
+    ui.mi_Redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *a : {ui.mi_Undo, ui.mi_Redo}) {
+        a->setEnabled(false); // nothing to take back yet
+        window->addAction(a);
+    }
+    ui.tb_Undo = ToolButton("tb_Undo", ui.tbar_MainToolBar);
+    ui.tb_Undo->setDefaultAction(ui.mi_Undo);
+    ui.tb_Redo = ToolButton("tb_Redo", ui.tbar_MainToolBar);
+    ui.tb_Redo->setDefaultAction(ui.mi_Redo);
     ui.ToolButton4 = Separator("ToolButton4", ui.tbar_MainToolBar);
 
     ui.tbar_OpenFolder = Make<QToolBar>("tbar_OpenFolder", ui.tbar_MainToolBar);
@@ -271,6 +286,9 @@ void BuildPopupMenu(QMainWindow *window, TMainFormUi &ui) {
     ui.mi_MoreResults->setEnabled(false);
     ui.mi_GoToFolder = ui.pm_FilesTreePopupMenu->addAction(Lang::MiGoToFolder);
     ui.mi_GoToFolder->setObjectName(QStringLiteral("mi_GoToFolder"));
+    ui.pm_FilesTreePopupMenu->addSeparator();
+    ui.pm_FilesTreePopupMenu->addAction(ui.mi_Undo);
+    ui.pm_FilesTreePopupMenu->addAction(ui.mi_Redo);
 }
 
 } // namespace

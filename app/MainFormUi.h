@@ -38,6 +38,9 @@ struct TMainFormUi {
     QToolButton *tb_OpenBase = nullptr;
     QToolButton *tb_SaveButton = nullptr;
     QToolButton *tb_ExportBase = nullptr;
+    QToolButton *tb_Undo = nullptr;
+    QToolButton *tb_Redo = nullptr;
+    QAction *ToolButton5 = nullptr;
     QAction *ToolButton1 = nullptr;
     QAction *ToolButton4 = nullptr;
     QToolBar *tbar_OpenFolder = nullptr;
@@ -100,6 +103,9 @@ struct TMainFormUi {
     QMenu *pm_FilesTreePopupMenu = nullptr;
     QAction *mi_MoreResults = nullptr;
     QAction *mi_GoToFolder = nullptr;
+    // Undo and redo: the tool-bar buttons, the list's menu and the keys.
+    QAction *mi_Undo = nullptr;
+    QAction *mi_Redo = nullptr;
 };
 
 // Creates every control inside window with its initial size (1430 x 815 at

@@ -252,6 +252,8 @@ void TMainForm::InitHints() {
     tb_OpenBase->setToolTip(Lang::HintOpenBase);
     tb_SaveButton->setToolTip(Lang::HintSaveButton);
     tb_ExportBase->setToolTip(Lang::HintExportBase);
+    mi_Undo->setToolTip(Lang::HintUndo);
+    mi_Redo->setToolTip(Lang::HintRedo);
     // A tool tip breaks lines at "\n"; the hint text keeps its carriage return.
     mem_Comments->setToolTip(QString(Lang::HintComments).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     mem_Comments->setProperty("hint", Lang::HintComments);
@@ -263,7 +265,8 @@ void TMainForm::InitNavigationImages() {
         const char *file;
     };
     const Slot places[] = {{9, "prev"},    {10, "next"},   {14, "search"}, {18, "up"},
-                          {20, "export"}, {22, "open"},   {23, "save"},   {26, "fullsearch"}};
+                          {20, "export"}, {22, "open"},   {23, "save"},   {26, "fullsearch"},
+                          {27, "undo"},   {28, "redo"}};
     il_NavigationImList.Clear();
     for (const Slot &s : places) {
         while (il_NavigationImList.Count() < s.index)
@@ -280,8 +283,10 @@ void TMainForm::InitNavigationImages() {
     tb_Up->setIcon(icon(18));
     tb_FastSearch->setIcon(icon(14));
     tb_FullSearch->setIcon(icon(26));
+    mi_Undo->setIcon(icon(27));
+    mi_Redo->setIcon(icon(28));
     tb_FullSearch->setText(Lang::FullSearchCaption);
-    for (QToolButton *b : {tb_OpenBase, tb_SaveButton, tb_ExportBase, tb_Prev, tb_Next, tb_Up, tb_FastSearch,
-                           tb_FullSearch})
+    for (QToolButton *b : {tb_OpenBase, tb_SaveButton, tb_ExportBase, tb_Undo, tb_Redo, tb_Prev, tb_Next, tb_Up,
+                           tb_FastSearch, tb_FullSearch})
         b->setIconSize(QSize(24, 24));
 }

@@ -26,6 +26,7 @@ void TMainForm::MakeUserWork() {
         WriteStatusLabel()->setToolTip(text);
     };
     window.readOnlyChanged = [this](bool) { UpdateReportCommands(); };
+    window.historyChanged = [this] { UpdateUndoCommands(); };
     m_userWork = std::make_unique<UserWork>(std::move(window));
 }
 
@@ -96,6 +97,7 @@ void TMainForm::UpdateReportCommands() {
         Quietly([&] { hasMarks = MarksTableUsable(m_session.Connection(), nullptr); });
     const bool readOnly = m_userWork->ReadOnly();
     tb_SaveButton->setEnabled(shown && !readOnly);
+    UpdateUndoCommands();
     tb_SaveButton->setToolTip(shown && readOnly ? ReadOnlyText() : Lang::HintSaveButton);
     tb_Up->setEnabled(shown);
     UpdateCommentBox();

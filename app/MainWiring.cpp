@@ -16,4 +16,5 @@ void TMainForm::WireHandlers() {
     WireSearch();
     WireNavigationAndMarks();
     WireShortcuts();
+    WireUndo();
 }

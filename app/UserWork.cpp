@@ -152,6 +152,7 @@ void UserWork::OfferRecovery() {
     }
     FlushLog();
     m_window.refreshMarks();
+    m_window.historyChanged();
     if (!error.isEmpty())
         ShowAppMessage(Lang::MsgRestoreFailed + QLatin1Char('\r') + Lang::MsgReason + error, AppMsgKind::Error);
 }
@@ -176,6 +177,7 @@ void UserWork::Close(bool committed) {
     m_logFailureShown = false;
     m_window.writeStatus(QString());
     m_window.readOnlyChanged(false);
+    m_window.historyChanged();
 }
 
 void UserWork::TellWriteFailure(const QString &what, const QString &error, bool rolledBack) {
@@ -197,6 +199,7 @@ bool UserWork::Store(const MarkOperation &op, QList<qint64> *changed, const QStr
     } catch (...) {
         TellWriteFailure(notStored, ExceptionText(std::current_exception()), rolledBack);
         m_window.refreshMarks();
+        m_window.historyChanged();
         return false;
     }
     Log(op);
@@ -205,6 +208,23 @@ bool UserWork::Store(const MarkOperation &op, QList<qint64> *changed, const QStr
         ShowAppMessage(Lang::MsgRolledBack, AppMsgKind::Warning);
         m_window.refreshMarks();
     }
+    m_window.historyChanged();
+    return true;
+}
+
+bool UserWork::BeforeWorker() {
+    AssertMainThread();
+    if (!Writable())
+        return false;
+    try {
+        if (m_work->Lost())
+            m_work->Restore();
+        m_work->OpenGroup();
+    } catch (...) {
+        TellWriteFailure(Lang::MsgMarkNotStored, ExceptionText(std::current_exception()), false);
+        m_window.refreshMarks();
+        return false;
+    }
     return true;
 }
 
@@ -212,11 +232,14 @@ void UserWork::AfterWorker(const QList<qint64> &applied, CheckState state, const
     AssertMainThread();
     if (!m_work)
         return;
-    for (qint64 id : applied) {
-        const MarkOperation op = MarkOperation::Mark(id, state);
+    // One click on the select-all row is one operation to undo.
+    for (qsizetype i = 0; i < applied.size(); ++i) {
+        const MarkOperation op = MarkOperation::Mark(applied[i], state, i > 0);
         m_work->Record(op);
         Log(op);
     }
+    m_work->CloseGroup();
+    m_window.historyChanged();
     const bool lost = m_work->Lost();
     if (error.isEmpty() && !lost)
         return;
@@ -237,6 +260,17 @@ void UserWork::AfterWorker(const QList<qint64> &applied, CheckState state, const
     m_window.refreshMarks();
 }
 
+bool UserWork::Undo(QList<qint64> *changed) {
+    return CanUndo() && Store(MarkOperation::Undo(), changed, Lang::MsgUndoNotStored);
+}
+
+bool UserWork::Redo(QList<qint64> *changed) {
+    return CanRedo() && Store(MarkOperation::Redo(), changed, Lang::MsgRedoNotStored);
+}
+
+bool UserWork::CanUndo() const { return Writable() && m_work->CanUndo(); }
+bool UserWork::CanRedo() const { return Writable() && m_work->CanRedo(); }
+
 bool UserWork::Save(QString *message, QString *reason) {
     AssertMainThread();
     if (!m_work) // read-only or closed: nothing to save
@@ -251,6 +285,7 @@ bool UserWork::Save(QString *message, QString *reason) {
         // Until the next mark the status bar says that nothing waits.
         if (!m_logFailureShown)
             m_window.writeStatus(Lang::SavedAt.arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
+        m_window.historyChanged();
         return true;
     }
     if (reason)

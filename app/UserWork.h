@@ -27,6 +27,8 @@ public:
         std::function<void(const QString &)> writeStatus;
         // Read-only or not: the comment box and Save follow.
         std::function<void(bool)> readOnlyChanged;
+        // What can be undone or redone may have changed.
+        std::function<void()> historyChanged;
     };
     explicit UserWork(Window window);
     ~UserWork();
@@ -48,9 +50,19 @@ public:
     // Stores one operation of the user's in the transaction and the log;
     // notStored heads the message when it fails (false then).
     bool Store(const MarkOperation &op, QList<qint64> *changed, const QString &notStored);
+    // Before the select-all worker: what it stores becomes one operation for
+    // undo. False (told) when the report cannot take it.
+    bool BeforeWorker();
     // After the select-all worker: the results it stored, in order, and the
     // error that ended it early (empty when none).
     void AfterWorker(const QList<qint64> &applied, CheckState state, const QString &error);
+    // Takes back the last operation since the save, or makes the last one
+    // taken back again; logged like any operation. The items whose comments
+    // it wrote go to commented. False when there was none or it failed (told).
+    bool Undo(QList<qint64> *commented);
+    bool Redo(QList<qint64> *commented);
+    bool CanUndo() const;
+    bool CanRedo() const;
     // Commits; on failure false with the user's message and the reason.
     bool Save(QString *message, QString *reason);
     QList<MarkOperation> Unsaved() const;

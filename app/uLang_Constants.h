@@ -26,6 +26,10 @@ inline const QString Holder = QStringLiteral("Правообладатель:");
 inline const QString Develop = QStringLiteral("Разработчик:");
 inline const QString MiMoreResults = QStringLiteral("Ещё результаты");
 inline const QString MiGoToFolder = QStringLiteral("Перейти к папке");
+inline const QString MiUndo = QStringLiteral("Отменить");
+inline const QString MiRedo = QStringLiteral("Повторить");
+inline const QString HintUndo = QStringLiteral("Отменить последнее действие с отметками или комментариями (Ctrl+Z)");
+inline const QString HintRedo = QStringLiteral("Повторить отмененное действие (Ctrl+Y)");
 inline const QString FullSearchCaption = QStringLiteral("extendedSearchTlBtn");
 
 // Hints.
@@ -73,6 +77,8 @@ inline const QString MsgExportFailed = QStringLiteral("Возникла непр
 // recovery log.
 inline const QString MsgMarkNotStored = QStringLiteral("Отметку не удалось записать в отчет.");
 inline const QString MsgCommentNotStored = QStringLiteral("Комментарий не удалось записать в отчет.");
+inline const QString MsgUndoNotStored = QStringLiteral("Действие не удалось отменить в отчете.");
+inline const QString MsgRedoNotStored = QStringLiteral("Действие не удалось повторить в отчете.");
 inline const QString MsgWorkerMarksNotStored =
     QStringLiteral("Отметки не удалось записать в отчет для всех найденных файлов.");
 inline const QString MsgRolledBack =

@@ -1,13 +1,17 @@
 // Marks in the main window follow the user's model. Random sequences of what
 // a user does (ticking in both trees and in search results, the select-all
-// row, comments, expanding and focusing folders, a release pass, saving,
-// closing and reopening) run on small hand-built reports. After every step
-// every item must read from the marks table as the model says, and every
-// loaded node of both trees must show that mark.
+// row, comments, undo and redo, expanding and focusing folders, a release
+// pass, saving, closing and reopening) run on small hand-built reports. After
+// every step every item must read from the marks table as the model says,
+// with the comment the model says, and every loaded node of both trees must
+// show that mark.
 //
 // The model: ticking or unticking an item gives that mark to everything
 // below it; a folder is ticked when everything below it is, unticked when
-// nothing is, partly ticked otherwise. Nothing else changes a mark.
+// nothing is, partly ticked otherwise. Nothing else changes a mark. Each
+// tick, select-all and comment is one step of the history; undo goes back a
+// step, redo forward, a new step drops the steps ahead, and a save (closing
+// saves too) leaves nothing to undo.
 #include "support/MarkModel.h"
 #include "AppTestSupport.h"
 
@@ -21,6 +25,7 @@
 #include <QFocusEvent>
 #include <QHash>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -112,6 +117,8 @@ struct Op {
         Release, // let the release worker free loaded folders
         Save,
         Reopen, // close the report and open it again with the open command
+        Undo,   // the tool bar's undo button
+        Redo,
     } kind;
     qint64 id = 0;
     QString text;
@@ -121,12 +128,13 @@ std::string Describe(const Op &op, const Tree &tree) {
     static const char *const kNames[] = {"tick in folder tree", "tick in file list", "tick result", "select all",
                                          "search",              "comment in folder tree", "comment in file list",
                                          "comment on result",   "expand", "collapse", "focus", "release",
-                                         "save",                "reopen"};
+                                         "save",                "reopen", "undo", "redo"};
     std::ostringstream out;
     out << kNames[op.kind];
     if (op.kind == Op::Search)
         out << " \"" << op.text.toStdString() << '"';
-    else if (op.kind != Op::SelectAll && op.kind != Op::Release && op.kind != Op::Save && op.kind != Op::Reopen)
+    else if (op.kind != Op::SelectAll && op.kind != Op::Release && op.kind != Op::Save && op.kind != Op::Reopen &&
+             op.kind != Op::Undo && op.kind != Op::Redo)
         out << ' ' << (op.id == kRoot ? std::string("<root>") : tree.name.value(op.id).toStdString());
     return out.str();
 }
@@ -140,6 +148,8 @@ protected:
         CloseWindow();
         m_tree = tree;
         m_model = std::make_unique<MarkModel>(m_tree.children);
+        m_comments.clear();
+        ForgetHistory();
         m_path = FreshPath(QStringLiteral("marks.veskrep"));
         WriteSqlReport(m_path, RowsOf(m_tree));
         w = std::make_unique<TMainForm>(m_path);
@@ -225,6 +235,35 @@ protected:
         QFocusEvent out(QEvent::FocusOut);
         QCoreApplication::sendEvent(w->mem_Comments, &out);
         EXPECT_EQ(StoredComment(id), text) << "the comment was not stored";
+        m_comments[id] = text;
+        Step();
+    }
+
+    // The user's history: the model after each step, the first m_done done.
+    struct Point {
+        MarkModel model;
+        QHash<qint64, QString> comments;
+    };
+    void ForgetHistory() {
+        m_history.clear();
+        m_history.push_back({*m_model, m_comments});
+        m_done = 0;
+    }
+    void Step() {
+        m_history.erase(m_history.begin() + static_cast<std::ptrdiff_t>(m_done) + 1, m_history.end());
+        m_history.push_back({*m_model, m_comments});
+        ++m_done;
+    }
+    void UndoOrRedo(bool redo) {
+        const bool possible = redo ? m_done + 1 < m_history.size() : m_done > 0;
+        QToolButton *button = redo ? w->tb_Redo : w->tb_Undo;
+        ASSERT_EQ(button->isEnabled(), possible) << (redo ? "redo" : "undo") << " button";
+        button->click();
+        if (!possible)
+            return;
+        m_done = redo ? m_done + 1 : m_done - 1;
+        *m_model = m_history[m_done].model;
+        m_comments = m_history[m_done].comments;
     }
     std::optional<QString> StoredComment(qint64 id) {
         SqliteStatement st =
@@ -242,6 +281,7 @@ protected:
         const bool tick = m_model->MarkOf(id) != 1;
         ASSERT_NO_FATAL_FAILURE(ClickCheckBox(view, node));
         m_model->Mark(id, tick);
+        Step();
     }
 
     void Release() {
@@ -295,6 +335,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(ClickCheckBox(w->tv_FilesTree, page));
             for (qint64 id : ids)
                 m_model->Mark(id, !allTicked);
+            Step();
             break;
         }
         case Op::Search:
@@ -340,10 +381,16 @@ protected:
             MessageCapture messages;
             w->tb_SaveButtonClick();
             EXPECT_EQ(messages.Texts(), QStringList());
+            ForgetHistory();
             break;
         }
         case Op::Reopen:
             ASSERT_NO_FATAL_FAILURE(Reopen());
+            ForgetHistory();
+            break;
+        case Op::Undo:
+        case Op::Redo:
+            ASSERT_NO_FATAL_FAILURE(UndoOrRedo(op.kind == Op::Redo));
             break;
         }
     }
@@ -385,8 +432,19 @@ protected:
                              .arg(where, name(id), QString::fromLatin1(MarkName(shown)),
                                   QString::fromLatin1(MarkName(expected)));
         };
-        for (const auto &[id, mark] : TableMarks())
+        for (const auto &[id, mark] : TableMarks()) {
             differ(QStringLiteral("table"), id, mark, m_model->MarkOf(id));
+            const QString stored = StoredComment(id).value_or(QString());
+            if (stored != m_comments.value(id))
+                wrong << QStringLiteral("comment of %1: \"%2\", model \"%3\"").arg(name(id), stored, m_comments.value(id));
+        }
+        // The comment box shows the current item's comment.
+        if (const TDirectoryList *current = w->CurrentItem(); current && !w->mem_Comments->hasFocus()) {
+            const QString expected = m_comments.value(current->id);
+            if (!expected.trimmed().isEmpty() && w->mem_Comments->toPlainText() != expected)
+                wrong << QStringLiteral("comment box of %1: \"%2\", model \"%3\"")
+                             .arg(name(current->id), w->mem_Comments->toPlainText(), expected);
+        }
         for (CheckNode *n = Folders().GetNext(nullptr); n; n = Folders().GetNext(n))
             if (const TDirectoryList *record = RecordOfNode(Folders(), n))
                 differ(Folders().IsHidden(n) ? QStringLiteral("folder tree (hidden)") : QStringLiteral("folder tree"),
@@ -529,6 +587,9 @@ protected:
                                             QStringLiteral("две\nстроки")};
         const QString comment = kComments[random() % 4];
         const QList<qint64> page = PageIds();
+        const int back = static_cast<int>(random() % 100);
+        if (back < 12)
+            return {back < 8 ? Op::Undo : Op::Redo};
         const int roll = static_cast<int>(random() % 100);
         if (!page.isEmpty()) {
             if (roll < 25)
@@ -574,6 +635,9 @@ protected:
 
     Tree m_tree;
     std::unique_ptr<MarkModel> m_model;
+    QHash<qint64, QString> m_comments;
+    std::vector<Point> m_history;
+    size_t m_done = 0;
     QString m_path;
     std::unique_ptr<TMainForm> w;
 };
@@ -631,6 +695,15 @@ TEST_F(MarksProperty, UserStoriesFollowTheModel) {
         {"unticking select-all leaves the folders around the results right",
          {{Op::TickInFolderTree, kRoot}, {Op::Search, 0, QStringLiteral("deep.txt;a1.txt")}, {Op::SelectAll},
           {Op::Expand, D2}, {Op::Focus, D1}}},
+        {"undo of a root tick, redo, and undo again over a ticked folder",
+         {{Op::TickInFolderTree, W}, {Op::TickInFolderTree, kRoot}, {Op::Undo}, {Op::Redo}, {Op::Undo}, {Op::Undo},
+          {Op::Focus, A}, {Op::Redo}}},
+        {"undo of a select-all and of a comment on a result",
+         {{Op::Search, 0, QStringLiteral("a*")}, {Op::TickResult, a3}, {Op::SelectAll},
+          {Op::CommentOnResult, a1, note}, {Op::Undo}, {Op::Undo}, {Op::Redo}, {Op::Focus, A}}},
+        {"a new tick after an undo drops the redo; a save leaves nothing to undo",
+         {{Op::TickInFileList, a1}, {Op::CommentInFileList, a1, note}, {Op::Undo}, {Op::TickInFileList, s1},
+          {Op::Redo}, {Op::Save}, {Op::Undo}, {Op::TickInFolderTree, S}, {Op::Reopen}, {Op::Undo}}},
         {"an empty folder and a file at the top",
          {{Op::TickInFolderTree, E}, {Op::TickInFileList, 2}, {Op::TickInFolderTree, W}, {Op::TickInFolderTree, E},
           {Op::Focus, D2}}},
