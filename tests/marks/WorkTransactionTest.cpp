@@ -1,5 +1,9 @@
 // The transaction of unsaved work: whatever ends it early, the table comes
 // back to exactly what the user did, and a failed operation leaves nothing.
+// Undo and redo: after any sequence of operations, undos and redos the table
+// holds exactly the rows it held at that point of the user's history, also
+// after SQLite rolled the transaction back and the list was replayed, and a
+// save starts the history afresh.
 #include "marks/uWorkTransaction.h"
 #include "report/ESQLite3.h"
 #include "support/MarkModel.h"
@@ -7,7 +11,24 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
+
+// Every row of the marks table, ordered by item; the rowid is left out, as a
+// redo may insert a row under another one.
+QStringList TableRows(sqlite3 *db) {
+    QStringList rows;
+    SqliteStatement st = Prepare(db, "SELECT fileID, id_parent, checked, checkForFolder, quote(comment), flag"
+                                     " FROM check_and_comment_map ORDER BY fileID;");
+    while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+        QStringList cells;
+        for (int c = 0; c < 6; ++c)
+            cells << ColumnText(st.get(), c);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
 
 class WorkTransactionTest : public ::testing::Test {
 protected:
@@ -134,6 +155,93 @@ TEST_F(WorkTransactionTest, ACommitThatFailsKeepsTheWorkForTheNextSave) {
     const CommitOutcome saved = work->Commit();
     EXPECT_TRUE(saved.committed) << saved.error.toStdString();
     EXPECT_EQ(CommittedDifferences(model), QString());
+}
+
+TEST_F(WorkTransactionTest, AnySequenceWithUndoAndRedoHoldsTheRowsOfItsPointInHistory) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const MarkOperations pool = SeededOperations(tree, seed, 400);
+        int next = 0;
+        // The user's history: the model and the exact rows after each
+        // operation; the first `done` are done.
+        std::vector<MarkModel> models{MarkModel(tree)};
+        std::vector<QStringList> rows{TableRows(db)};
+        size_t done = 0;
+        for (int step = 0; step < 90; ++step) {
+            const unsigned roll = rng() % 100;
+            if (roll < 25) {
+                EXPECT_EQ(work->CanUndo(), done > 0);
+                if (done == 0)
+                    continue;
+                work->Apply(MarkOperation::Undo());
+                --done;
+            } else if (roll < 40) {
+                EXPECT_EQ(work->CanRedo(), done + 1 < models.size());
+                if (done + 1 == models.size())
+                    continue;
+                work->Apply(MarkOperation::Redo());
+                ++done;
+            } else {
+                MarkModel model = models[done];
+                if (roll < 50) {
+                    // A select-all: marks the worker stores, kept as one operation.
+                    const CheckState state = rng() % 2 ? CheckState::Ticked : CheckState::Unticked;
+                    work->OpenGroup();
+                    for (int i = 0; i < 3; ++i) {
+                        const qint64 id = tree.items[static_cast<int>(rng() % tree.items.size())];
+                        TInt64List changed;
+                        ApplyMark(db, state, changed, id);
+                        work->Record(MarkOperation::Mark(id, state, i > 0));
+                        model.Mark(id, IsTicked(state));
+                    }
+                    work->CloseGroup();
+                } else {
+                    work->Apply(pool[next]);
+                    model.Apply(pool[next++]);
+                }
+                models.erase(models.begin() + static_cast<std::ptrdiff_t>(done) + 1, models.end());
+                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(done) + 1, rows.end());
+                models.push_back(model);
+                rows.push_back(TableRows(db));
+                ++done;
+            }
+            ASSERT_EQ(Differences(db, tree, models[done]), QString()) << "step " << step;
+            ASSERT_EQ(TableRows(db), rows[done]) << "step " << step;
+            if (step % 20 == 19) {
+                // SQLite ends the transaction behind the viewer's back: the
+                // replay of the list, undos and redos with it, gives the same
+                // rows and the same history.
+                ExecStatements(db, "ROLLBACK;");
+                work->Restore();
+                ASSERT_EQ(TableRows(db), rows[done]) << "after the replay at step " << step;
+                EXPECT_EQ(work->CanUndo(), done > 0);
+                EXPECT_EQ(work->CanRedo(), done + 1 < models.size());
+            }
+        }
+        const CommitOutcome saved = work->Commit();
+        ASSERT_TRUE(saved.committed) << saved.error.toStdString();
+        EXPECT_FALSE(work->CanUndo());
+        EXPECT_FALSE(work->CanRedo());
+        work->Apply(MarkOperation::Undo());
+        EXPECT_EQ(TableRows(db), rows[done]) << "an undo after a save takes back nothing saved";
+        ExecStatements(db, "DELETE FROM check_and_comment_map;");
+        ASSERT_TRUE(work->Commit().committed);
+    }
+}
+
+TEST_F(WorkTransactionTest, TheCopiesStayOutOfTheReport) {
+    work->Apply(MarkOperation::Mark(-1, CheckState::Ticked));
+    work->Apply(MarkOperation::Comment(tree.items[3], QStringLiteral("заметка")));
+    work->Apply(MarkOperation::Undo());
+    ASSERT_TRUE(work->Commit().committed);
+    SqliteConnection reader = OpenConnection(path);
+    SqliteStatement st = Prepare(reader.get(), "SELECT group_concat(name) FROM sqlite_master WHERE name LIKE 'kiln%';");
+    ASSERT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
+    EXPECT_EQ(ColumnText(st.get(), 0), QString()) << "nothing of the undo history is in the report";
+    MarkModel model(tree);
+    model.Mark(-1, true);
+    EXPECT_EQ(Differences(reader.get(), tree, model), QString());
 }
 
 } // namespace
