@@ -2,15 +2,21 @@
 
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
+#include "report/uCheckHelper.h"
 
 #include <sqlite3.h>
 
+#include <string>
+
 namespace {
 
-// kiln_undo_now holds the slot the triggers copy into. A row inserted by an
-// operation is noted without its values (undo removes it); a row it changed
-// keeps the columns the marks engine writes. The first copy of a row in a
-// slot is the one before the operation; later changes to it are ignored.
+// kiln_undo_now holds the slot copies go into. A row inserted by an operation
+// is noted without its values (undo removes it); a row it changes keeps the
+// columns the marks engine writes. The first copy of a row in a slot is the
+// one from before the operation; later ones are ignored. Marks are copied by
+// the engine before it writes them (CopyMarkRowsForUndo: one statement for a
+// whole subtree, where a trigger would run once per row); inserts and
+// comments by the triggers, which a downward pass never fires.
 constexpr char kCaptureSql[] =
     "CREATE TEMP TABLE IF NOT EXISTS kiln_undo_now(slot INTEGER NOT NULL);"
     "INSERT INTO temp.kiln_undo_now(slot) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM temp.kiln_undo_now);"
@@ -20,13 +26,28 @@ constexpr char kCaptureSql[] =
     " WHEN (SELECT slot FROM temp.kiln_undo_now) > 0 BEGIN"
     " INSERT OR IGNORE INTO kiln_undo_rows(slot, rid, existed)"
     " VALUES ((SELECT slot FROM temp.kiln_undo_now), new.rowid, 0); END;"
-    "CREATE TEMP TRIGGER IF NOT EXISTS kiln_undo_updated"
-    " AFTER UPDATE OF checked, checkForFolder, comment ON main.check_and_comment_map"
-    " WHEN (old.checked IS NOT new.checked OR old.checkForFolder IS NOT new.checkForFolder"
-    " OR old.comment IS NOT new.comment) AND (SELECT slot FROM temp.kiln_undo_now) > 0 BEGIN"
+    "CREATE TEMP TRIGGER IF NOT EXISTS kiln_undo_commented AFTER UPDATE OF comment ON main.check_and_comment_map"
+    " WHEN old.comment IS NOT new.comment AND (SELECT slot FROM temp.kiln_undo_now) > 0 BEGIN"
     " INSERT OR IGNORE INTO kiln_undo_rows(slot, rid, existed, checked, checkForFolder, comment)"
     " VALUES ((SELECT slot FROM temp.kiln_undo_now), old.rowid, 1, old.checked, old.checkForFolder, old.comment);"
     " END;";
+
+constexpr char kCopyInto[] =
+    "INSERT OR IGNORE INTO temp.kiln_undo_rows(slot, rid, existed, checked, checkForFolder, comment)"
+    " SELECT s.slot, c.rowid, 1, c.checked, c.checkForFolder, c.comment"
+    " FROM main.check_and_comment_map c, temp.kiln_undo_now s WHERE s.slot > 0 AND ";
+
+// The rows the downward pass (the helper's statement for id, or for the
+// root) gives ?1, where that changes them: its own WHERE, reused.
+std::string CopyBelowSql(const char *downwardUpdate) {
+    static const std::string kUpdate = "UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1 WHERE ";
+    const std::string update = downwardUpdate;
+    const std::size_t at = update.find(kUpdate);
+    if (at == std::string::npos)
+        return {};
+    return update.substr(0, at) + kCopyInto + "(c.checked IS NOT ?1 OR c.checkForFolder IS NOT ?1) AND " +
+           update.substr(at + kUpdate.size());
+}
 
 constexpr char kRestoreSql[] =
     "DELETE FROM main.check_and_comment_map WHERE rowid IN"
@@ -57,6 +78,31 @@ void RunWithSlot(sqlite3 *db, const char *sql, qint64 slot) {
 } // namespace
 
 void InstallUndoCapture(sqlite3 *db) { ExecStatements(db, kCaptureSql); }
+
+bool UndoCaptureInstalled(sqlite3 *db) {
+    SqliteStatement st = Prepare(db, "SELECT 1 FROM temp.sqlite_master WHERE name = 'kiln_undo_now';");
+    return st && sqlite3_step(st.get()) == SQLITE_ROW;
+}
+
+void CopyMarkRowsForUndo(sqlite3 *db, qint64 id, int wholeMark) {
+    static const std::string kRow = std::string(kCopyInto) + "c.fileID = ?2;";
+    static const std::string kBelow = CopyBelowSql(TCheck_Helper::kDownwardUpdateText);
+    static const std::string kRootBelow = CopyBelowSql(TCheck_Helper::kRootDownwardUpdateText);
+    const auto run = [&](const std::string &sql, int mark) {
+        int rc = SQLITE_OK;
+        SqliteStatement st = Prepare(db, sql.c_str(), &rc);
+        if (!st)
+            CheckResult(rc != SQLITE_OK ? rc : SQLITE_ERROR, db);
+        if (sqlite3_bind_parameter_count(st.get()) >= 2) {
+            sqlite3_bind_int(st.get(), 1, mark);
+            sqlite3_bind_int64(st.get(), 2, id);
+        }
+        CheckResult(sqlite3_step(st.get()), db);
+    };
+    run(kRow, 0);
+    if (wholeMark == 0 || wholeMark == 1)
+        run(id == -1 ? kRootBelow : kBelow, wholeMark);
+}
 
 void CaptureInto(sqlite3 *db, qint64 slot) { RunWithSlot(db, "UPDATE temp.kiln_undo_now SET slot = ?1;", slot); }
 

@@ -1,5 +1,6 @@
 #include "marks/uMarkPropagation.h"
 
+#include "marks/uMarkHistory.h"
 #include "marks/uMarkSavepoint.h"
 #include "marks/uMarkStates.h"
 #include "report/uCheckHelper.h"
@@ -70,9 +71,13 @@ void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id) {
     MarkSavepoint operation(db);
     const std::vector<PathItem> path = ReadPath(helper, id);
     const bool reachesRoot = path.back().id == -1;
+    // Where undo keeps copies, every row is copied before it is written.
+    const bool copies = UndoCaptureInstalled(db);
 
     // The item and everything below it take the mark.
     int mark = CheckStateToMark(state);
+    if (copies)
+        CopyMarkRowsForUndo(db, id, StoredMark(mark));
     helper.StoreMark(mark, id, path.front().passesOn);
     std::size_t level = 0;
     bool changedHere = mark != path.front().Effective();
@@ -85,8 +90,11 @@ void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id) {
         const PathItem &folder = path[level];
         mark = DecideFolderMark(helper, mark, folder);
         changedHere = mark != folder.Effective();
-        if (changedHere)
+        if (changedHere) {
+            if (copies)
+                CopyMarkRowsForUndo(db, folder.id, -1);
             helper.StoreRow(folder.id, mark, mark == 2 ? (folder.hasRow ? folder.whole : folder.passesOn) : mark);
+        }
     }
     operation.Done();
 
