@@ -1,5 +1,6 @@
 // Ticking in the two trees of an opened report: what is stored, what the
-// other tree shows, and the select-all row of a hand-built result page.
+// other tree shows, the select-all row of a hand-built result page, and the
+// keys that undo and redo a tick.
 #include "AppTestSupport.h"
 
 #include "app/Main.h"
@@ -7,8 +8,12 @@
 #include "platform/CheckTreeView.h"
 #include "report/SqliteHandles.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -207,4 +212,42 @@ TEST_F(Checking, SelectAllRowMarksEveryResultOfThePage) {
         EXPECT_EQ(files.GetCheckState(n), CheckState::Unticked);
     EXPECT_EQ(FolderState(QStringLiteral("G")), CheckState::Unticked);
     files.Clear();
+}
+
+TEST_F(Checking, UndoKeysTakeBackAndRedoATickButLeaveTheCommentBoxItsOwnUndo) {
+    w->resize(1430, 815);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    CheckTree &files = w->FilesTree();
+    w->FolderTree().SetFocused(Find(w->FolderTree(), QStringLiteral("F")));
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FilesTree, Find(files, QStringLiteral("a.txt"))));
+    const std::map<qint64, Mark> ticked = Marks();
+    ASSERT_EQ(ticked.at(11), (Mark{1, 1}));
+    EXPECT_FALSE(w->tb_Redo->isEnabled());
+
+    // The rows the tick made go again; the list shows it.
+    w->tv_FilesTree->setFocus();
+    QTest::keyClick(w->tv_FilesTree, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Marks(), (std::map<qint64, Mark>{}));
+    EXPECT_EQ(FileState(QStringLiteral("a.txt")), CheckState::Unticked);
+    EXPECT_EQ(FolderState(QStringLiteral("F")), CheckState::Unticked);
+    EXPECT_FALSE(w->tb_Undo->isEnabled());
+    for (const QKeyCombination redo : {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}) {
+        QTest::keyClick(w->tv_FilesTree, redo.key(), redo.keyboardModifiers());
+        EXPECT_EQ(Marks(), ticked);
+        EXPECT_EQ(FileState(QStringLiteral("a.txt")), CheckState::Ticked);
+        EXPECT_EQ(FolderState(QStringLiteral("F")), CheckState::PartlyTicked);
+        QTest::keyClick(w->tv_FilesTree, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Marks(), (std::map<qint64, Mark>{}));
+    }
+    QTest::keyClick(w->tv_FilesTree, Qt::Key_Y, Qt::ControlModifier);
+
+    // In the comment box Ctrl+Z takes back typing, not the tick.
+    w->mem_Comments->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return w->mem_Comments->hasFocus(); }));
+    QTest::keyClicks(w->mem_Comments, QStringLiteral("ab"));
+    QTest::keyClick(w->mem_Comments, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(w->mem_Comments->toPlainText(), QStringLiteral("ab"));
+    EXPECT_EQ(Marks(), ticked);
 }
