@@ -2,9 +2,10 @@
 
 #include "tools/ReportGenerator.h"
 
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -14,9 +15,11 @@ constexpr uint64_t kBenchSeed = 42;
 
 struct ScratchDir {
     ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "kiln-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
+        QTemporaryDir made(QString::fromStdString((fs::temp_directory_path() / "kiln-bench-XXXXXX").string()));
+        if (made.isValid()) {
+            made.setAutoRemove(false);
+            path = made.path().toStdString();
+        }
     }
     ~ScratchDir() {
         std::error_code ec;

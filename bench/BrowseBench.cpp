@@ -13,17 +13,30 @@
 
 #include <QString>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 
 namespace {
 
 // Heap bytes in use, SQLite's own allocations (its page cache) left out:
-// they belong to the connection, not to the loaded children.
+// they belong to the connection, not to the loaded children. Windows has
+// no allocator statistics; the process's committed private bytes stand in.
 double HeapBytesOutsideSqlite() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS_EX m{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&m), sizeof m);
+    const double inUse = static_cast<double>(m.PrivateUsage);
+#else
     const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd) - static_cast<double>(sqlite3_memory_used());
+    const double inUse = static_cast<double>(m.uordblks + m.hblkhd);
+#endif
+    return inUse - static_cast<double>(sqlite3_memory_used());
 }
 
 // A fresh folder tree holding only the report root, as after opening.

@@ -18,7 +18,7 @@ if [ ! -f "$KILN_WIN_BUILD/build.ninja" ]; then
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$KILN_WIN_PREFIX" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DKILN_BENCH=OFF -DKILN_TESTS=ON >/dev/null
+    -DKILN_BENCH=ON -DKILN_TESTS=ON >/dev/null
 fi
 targets=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do targets+=(--target "$1"); shift; done

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/windows/env.sh
-if ! kiln_win_toolchain_ready || ! command -v wine >/dev/null || ! command -v makensis >/dev/null; then
+if ! kiln_win_qt_cached || ! command -v wine >/dev/null || ! command -v makensis >/dev/null; then
   echo "Windows stage skipped: no cross toolchain in $KILN_WIN_CACHE (or no wine/makensis)."
   echo "Make it once, as root, with: scripts/windows.sh"
   exit 0

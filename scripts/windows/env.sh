@@ -6,10 +6,13 @@ KILN_WIN_BUILD=${KILN_WIN_BUILD:-build-win}
 export KILN_WIN_CACHE KILN_WIN_PREFIX KILN_WIN_BUILD
 kiln_win_toolchain_ready() {
   local part
-  for part in qtbase qtsvg sqlite gtest; do
+  for part in qtbase qtsvg sqlite gtest benchmark; do
     [ -f "$KILN_WIN_PREFIX/.$part-done" ] || return 1
   done
 }
+# Qt is the part that takes an hour; the others take minutes and
+# scripts/windows.sh adds them to a cache that lacks them.
+kiln_win_qt_cached() { [ -f "$KILN_WIN_PREFIX/.qtbase-done" ]; }
 
 # A Wine prefix of the build's own, made on first use, and the folders the
 # suites load their libraries from.

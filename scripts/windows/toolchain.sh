@@ -3,8 +3,9 @@
 # outside the repository, from Debian's source packages with Debian's
 # MinGW-w64 cross compiler: Qt 6.4.2 (qtbase with Core, Gui, Widgets and
 # Test, and qtsvg), SQLite 3.40.1 with the options Debian's own build uses
-# (FTS5 among them), and GoogleTest for the suites. zlib is Debian's
-# libz-mingw-w64. A later run finds each part's stamp and skips it.
+# (FTS5 among them), GoogleTest for the suites and Google Benchmark for
+# kiln-bench. zlib is Debian's libz-mingw-w64. A later run finds each
+# part's stamp and skips it.
 # Usage: scripts/windows/toolchain.sh CACHE-DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -103,13 +104,23 @@ if [ ! -f "$prefix/.sqlite-done" ]; then
   touch "$prefix/.sqlite-done"
 fi
 
-if [ ! -f "$prefix/.gtest-done" ]; then
-  echo "== googletest"
-  rm -rf "$cache/build-gtest"
-  cmake -G Ninja -S /usr/src/googletest -B "$cache/build-gtest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -Dgtest_disable_pthreads=OFF >/dev/null
-  cmake --build "$cache/build-gtest" --parallel "$jobs" >/dev/null
-  cmake --install "$cache/build-gtest" >/dev/null
-  touch "$prefix/.gtest-done"
+# A CMake library built with the cross compiler and installed into the prefix.
+cross_build() {
+  local name=$1 source=$2
+  shift 2
+  echo "== $name"
+  rm -rf "$cache/build-$name"
+  cmake -G Ninja -S "$source" -B "$cache/build-$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
+  cmake --build "$cache/build-$name" --parallel "$jobs" >/dev/null
+  cmake --install "$cache/build-$name" >/dev/null
+  touch "$prefix/.$name-done"
+}
+
+[ -f "$prefix/.gtest-done" ] || cross_build gtest /usr/src/googletest -Dgtest_disable_pthreads=OFF
+if [ ! -f "$prefix/.benchmark-done" ]; then
+  bsrc=$(fetch_source benchmark) || exit 1
+  cross_build benchmark "$bsrc" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF
 fi
 echo "toolchain ready in $prefix"
