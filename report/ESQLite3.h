@@ -14,9 +14,12 @@ public:
     ESQLite3(int code, sqlite3 *db);
     int code() const { return m_code; }
     QString text() const { return QString::fromUtf8(what()); }
+    // The engine's message alone (empty without a connection).
+    const QString &message() const { return m_message; }
 
 private:
     int m_code;
+    QString m_message;
 };
 
 // The text of a caught exception: an ESQLite3's own message, any other's

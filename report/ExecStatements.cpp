@@ -12,7 +12,7 @@ ESQLite3::ESQLite3(int code, sqlite3 *db)
                                   .arg(QString::fromUtf8(sqlite3_errmsg(db)))
                                   .toStdString()
                             : QStringLiteral("SQLite3 Error %1").arg(code).toStdString()),
-      m_code(code) {}
+      m_code(code), m_message(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString()) {}
 
 void CheckResult(int code, sqlite3 *db) {
     const int low = code & 0xFF;
