@@ -2,6 +2,7 @@
 
 #include "platform/MessageDialog.h"
 #include "report/ESQLite3.h"
+#include "report/ErrorReason.h"
 
 void ShowAppMessage(const QString &text, AppMsgKind kind) {
     ShowMessageDialog(text, kind == AppMsgKind::Error ? mtError : mtWarning, mbOK, 0);
@@ -9,7 +10,7 @@ void ShowAppMessage(const QString &text, AppMsgKind kind) {
 
 void ShowCurrentException() noexcept {
     try {
-        ShowAppMessage(ExceptionText(std::current_exception()), AppMsgKind::Error);
+        ShowAppMessage(ErrorMessage(std::current_exception()), AppMsgKind::Error);
     } catch (...) {
     }
 }

@@ -11,8 +11,8 @@ enum class AppMsgKind { Warning, Error };
 // Shows text with an OK button.
 void ShowAppMessage(const QString &text, AppMsgKind kind);
 
-// Shows the exception being handled as the error dialog; never throws. Call
-// only inside a catch block.
+// Shows the exception being handled as the error dialog (ErrorMessage's
+// text); never throws. Call only inside a catch block.
 void ShowCurrentException() noexcept;
 
 // Runs a handler's body; an exception that escapes it is shown as an error

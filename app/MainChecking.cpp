@@ -12,6 +12,7 @@
 #include "marks/uMarkPropagation.h"
 #include "marks/utCheckingThread.h"
 #include "app/AppDialogs.h"
+#include "report/ErrorReason.h"
 #include "platform/CheckTreeView.h"
 #include "platform/WorkerThread.h"
 #include "platform/ufWaitForm.h"
@@ -185,7 +186,7 @@ void TMainForm::RunSelectAllMarking(CheckNode *node, CheckState state) {
             RunJob(busy, new CheckingThread(busy, m_session.Connection(), ids, state, outcome));
         } catch (...) {
             if (outcome->error.isEmpty() && outcome->applied.size() < ids.size())
-                outcome->error = ExceptionText(std::current_exception());
+                outcome->error = ErrorReason(std::current_exception());
         }
     }
     if (busy)

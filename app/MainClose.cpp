@@ -29,7 +29,7 @@ bool TMainForm::CommitMainConnection() {
         return true;
     // What the transaction held goes with the connection; the recovery log
     // keeps it for the next opening, when it can be written.
-    QString text = Lang::MsgCloseNotSaved + QLatin1Char('\r') + Lang::MsgReason + reason;
+    QString text = Lang::MsgCloseNotSaved + QLatin1Char('\r') + reason;
     QString logError;
     if (!UnsavedOperations().isEmpty())
         text += QLatin1Char('\r') + (FlushRecoveryLog(&logError) ? Lang::MsgCloseLogKept : Lang::MsgCloseLogLost + logError);

@@ -1,5 +1,6 @@
 // Saving the marks and comments, and exporting them beside the report.
 #include "app/AppDialogs.h"
+#include "report/ErrorReason.h"
 #include "app/ExportPrompts.h"
 #include "app/Main.h"
 #include "app/uLang_Constants.h"
@@ -63,7 +64,7 @@ void TMainForm::tb_ExportBaseClick() {
             busy->RequestClose();
         outcome->succeeded = false;
         if (outcome->errorText.isEmpty())
-            outcome->errorText = ExceptionText(std::current_exception());
+            outcome->errorText = ErrorReason(std::current_exception());
     }
     // A copy that failed is not reported as built; the previous export file,
     // if any, is still whole. The user learns why, to mend it.

@@ -13,6 +13,7 @@
 #include "platform/WorkerThread.h"
 #include "platform/uRegEdit.h"
 #include "platform/ufWaitForm.h"
+#include "report/ErrorReason.h"
 #include "report/ReportFile.h"
 #include "report/uSQLiteFunc.h"
 
@@ -114,12 +115,16 @@ void TMainForm::OpenMainConnection() {
         // Begins the transaction, or opens for reading only.
         m_userWork->Open(m_session.Connection(), m_session.Path(), preparationFailed);
     } catch (...) {
-        ShowAppMessage(ExceptionText(std::current_exception()), AppMsgKind::Error);
+        ShowAppMessage(ErrorMessage(std::current_exception()), AppMsgKind::Error);
     }
 }
 
+// What is wrong with the file when that is known; the step that met it (an
+// internal name) and the engine's words only as the detail.
 static QString PreparationFailureText(const PreparationFailure &failure) {
-    return Lang::MsgPreparationFailed.arg(failure.step) + QLatin1Char('\r') + Lang::MsgReason + failure.error;
+    if (failure.cause.kind == ErrorKind::Other)
+        return Lang::MsgPreparationFailed.arg(failure.step) + QLatin1Char('\r') + ReasonText({}, failure.error);
+    return ReasonText(failure.cause, Lang::PreparationStepDetail.arg(failure.step, failure.error));
 }
 
 void TMainForm::LoadRootFolder() {

@@ -5,6 +5,7 @@
 #include "app/UserWork.h"
 
 #include "app/AppDialogs.h"
+#include "report/ErrorReason.h"
 #include "app/RecoveryPrompt.h"
 #include "app/uLang_Constants.h"
 #include "export/uSaveReport.h"
@@ -42,9 +43,8 @@ QString BlockText(WriteBlock block) {
     return {};
 }
 
-QString Sentence(const QString &what, const QString &error) {
-    return what + QLatin1Char('\r') + Lang::MsgReason + error;
-}
+// What failed, then why (ErrorReason's text: Russian, the detail below).
+QString Sentence(const QString &what, const QString &reason) { return what + QLatin1Char('\r') + reason; }
 
 qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -145,7 +145,7 @@ void UserWork::OfferRecovery() {
         try {
             m_work->Apply(op);
         } catch (...) {
-            error = ExceptionText(std::current_exception());
+            error = ErrorReason(std::current_exception());
             break;
         }
         m_log->Append(op);
@@ -154,7 +154,7 @@ void UserWork::OfferRecovery() {
     m_window.refreshMarks();
     m_window.historyChanged();
     if (!error.isEmpty())
-        ShowAppMessage(Lang::MsgRestoreFailed + QLatin1Char('\r') + Lang::MsgReason + error, AppMsgKind::Error);
+        ShowAppMessage(Sentence(Lang::MsgRestoreFailed, error), AppMsgKind::Error);
 }
 
 void UserWork::Close(bool committed) {
@@ -197,7 +197,7 @@ bool UserWork::Store(const MarkOperation &op, QList<qint64> *changed, const QStr
     try {
         m_work->Apply(op, changed, &rolledBack);
     } catch (...) {
-        TellWriteFailure(notStored, ExceptionText(std::current_exception()), rolledBack);
+        TellWriteFailure(notStored, ErrorReason(std::current_exception()), rolledBack);
         m_window.refreshMarks();
         m_window.historyChanged();
         return false;
@@ -221,7 +221,7 @@ bool UserWork::BeforeWorker() {
             m_work->Restore();
         m_work->OpenGroup();
     } catch (...) {
-        TellWriteFailure(Lang::MsgMarkNotStored, ExceptionText(std::current_exception()), false);
+        TellWriteFailure(Lang::MsgMarkNotStored, ErrorReason(std::current_exception()), false);
         m_window.refreshMarks();
         return false;
     }
@@ -233,11 +233,13 @@ void UserWork::AfterWorker(const QList<qint64> &applied, CheckState state, const
     if (!m_work)
         return;
     // One click on the select-all row is one operation to undo.
+    MarkOperations ops;
+    ops.reserve(applied.size());
     for (qsizetype i = 0; i < applied.size(); ++i) {
-        const MarkOperation op = MarkOperation::Mark(applied[i], state, i > 0);
-        m_work->Record(op);
-        Log(op);
+        ops.append(MarkOperation::Mark(applied[i], state, i > 0));
+        m_work->Record(ops.back());
     }
+    Log(ops);
     m_work->CloseGroup();
     m_window.historyChanged();
     const bool lost = m_work->Lost();
@@ -249,7 +251,7 @@ void UserWork::AfterWorker(const QList<qint64> &applied, CheckState state, const
     try {
         m_work->Restore();
     } catch (...) {
-        replayError = ExceptionText(std::current_exception());
+        replayError = ErrorReason(std::current_exception());
     }
     QString text = Sentence(Lang::MsgWorkerMarksNotStored, error.isEmpty() ? replayError : error);
     if (lost)
@@ -306,13 +308,40 @@ bool UserWork::Save(QString *message, QString *reason) {
 
 QList<MarkOperation> UserWork::Unsaved() const { return m_work ? m_work->Operations() : QList<MarkOperation>{}; }
 
-void UserWork::Log(const MarkOperation &op) {
-    if (!m_log)
+void UserWork::Log(const MarkOperation &op) { Log(MarkOperations{op}); }
+
+void UserWork::Log(const MarkOperations &ops) {
+    if (!m_log || ops.isEmpty())
         return;
-    m_log->Append(op);
+    for (const MarkOperation &op : ops)
+        m_log->Append(op);
+    // In the system's hands before the window shows the operations: a killed
+    // viewer loses none of them. The disk sync follows within a second.
+    QString error;
+    if (m_log->Write(&error))
+        LogWritten();
+    else
+        LogFailed(error);
     ScheduleFlush();
     if (!m_logFailureShown && !m_readOnly)
         m_window.writeStatus(QString()); // "saved" no longer holds
+}
+
+void UserWork::LogWritten() {
+    if (!m_logFailureShown)
+        return;
+    m_logFailureShown = false;
+    m_window.writeStatus(m_readOnly ? ReadOnlyText() : QString());
+}
+
+void UserWork::LogFailed(const QString &error) {
+    // Told once in the status bar; tried again at the next operation and
+    // by the flush a second later.
+    if (m_logFailureShown)
+        return;
+    m_logFailureShown = true;
+    // One line: the reason's line break becomes a blank.
+    m_window.writeStatus(Lang::LogNotWritten + QString(error).replace(QLatin1Char('\r'), QLatin1Char(' ')));
 }
 
 void UserWork::ScheduleFlush() {
@@ -326,17 +355,10 @@ bool UserWork::FlushLog(QString *failure) {
         return true;
     QString error;
     if (m_log->Flush(NowMs(), &error)) {
-        if (m_logFailureShown) {
-            m_logFailureShown = false;
-            m_window.writeStatus(m_readOnly ? ReadOnlyText() : QString());
-        }
+        LogWritten();
         return true;
     }
-    // Told once in the status bar; tried again a second later.
-    if (!m_logFailureShown) {
-        m_logFailureShown = true;
-        m_window.writeStatus(Lang::LogNotWritten + error);
-    }
+    LogFailed(error);
     if (failure)
         *failure = error;
     ScheduleFlush();

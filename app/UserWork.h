@@ -70,7 +70,11 @@ public:
 
 private:
     void SetReadOnly(const QString &reason);
+    // Hands the operations to the recovery log's file at once.
     void Log(const MarkOperation &op);
+    void Log(const QList<MarkOperation> &ops);
+    void LogWritten();
+    void LogFailed(const QString &error);
     void ScheduleFlush();
     void TellWriteFailure(const QString &what, const QString &error, bool rolledBack);
 

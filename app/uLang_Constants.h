@@ -91,16 +91,16 @@ inline const QString MsgWorkKept =
                    "они будут повторены при следующей отметке или сохранении.");
 inline const QString MsgSaveFailed = QStringLiteral("Отметки и комментарии не сохранены в отчет.");
 inline const QString MsgSaveAgain =
-    QStringLiteral("Все, что показывает окно, по-прежнему ждет сохранения. Освободите место или устраните "
-                   "причину и сохраните еще раз.");
+    QStringLiteral("Все, что показывает окно, по-прежнему ждет сохранения. Устраните причину и сохраните "
+                   "еще раз.");
 inline const QString MsgCloseNotSaved =
     QStringLiteral("Отметки и комментарии, сделанные после последнего сохранения, не удалось сохранить в отчет.");
 inline const QString MsgCloseLogKept =
     QStringLiteral("Они остались в журнале восстановления: при следующем открытии отчета Kiln Viewer "
                    "предложит восстановить их.");
 inline const QString MsgCloseLogLost = QStringLiteral("Записать их в журнал восстановления тоже не удалось: ");
-inline const QString MsgReason = QStringLiteral("Причина: ");
 inline const QString MsgPreparationFailed = QStringLiteral("Подготовка отчета не удалась на шаге «%1».");
+inline const QString PreparationStepDetail = QStringLiteral("подготовка отчета, шаг «%1»: %2");
 inline const QString MsgPreparationReadOnly =
     QStringLiteral("Отчет открыт только для чтения: отметки и комментарии не сохраняются.");
 inline const QString AskRestoreMarks = QStringLiteral("Восстановить несохраненные отметки?");
@@ -121,6 +121,8 @@ inline const QString ExportNeedsWritableFolder =
 inline const QString MsgNoFileManager =
     QStringLiteral("Не удалось открыть папку: нет программы для просмотра папок.\rЭкспорт лежит в папке:\r%1");
 inline const QString SavedAt = QStringLiteral("Отметки сохранены в %1.");
-inline const QString LogNotWritten = QStringLiteral("Журнал восстановления не записан: ");
+inline const QString LogNotWritten =
+    QStringLiteral("Журнал восстановления не записан: если программа завершится сбоем, отметки и комментарии, "
+                   "сделанные после последнего сохранения, будут потеряны. Сохраните их. ");
 
 } // namespace Lang

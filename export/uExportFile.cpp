@@ -1,6 +1,7 @@
 #include "export/uExportFile.h"
 
 #include "export/uExportPaths.h"
+#include "report/ErrorReason.h"
 #include "report/FileReplace.h"
 
 #include <QDir>
@@ -21,8 +22,10 @@
 
 namespace {
 
+// Raises the failure of a file call just made, with the system's reason for it.
 [[noreturn]] void Fail(const QString &what, const QString &path, const QString &reason) {
-    throw std::runtime_error(QStringLiteral("%1 %2: %3").arg(what, path, reason).toStdString());
+    const int code = LastSystemError();
+    throw ESystemError(SystemErrorCause(code, QDir::toNativeSeparators(path)), QStringLiteral("%1 %2: %3").arg(what, path, reason));
 }
 
 void CopyContent(const QString &from, QFile &to) {
@@ -143,6 +146,9 @@ ExportWorkFile::ExportWorkFile(const QString &target) : m_target(target) {
     HoldAsInUse(*work);
     m_path = work->fileName();
     try {
+        if (QFileInfo(target).isDir())
+            throw ESystemError({ErrorKind::NotAFile, QDir::toNativeSeparators(target)},
+                                QStringLiteral("Cannot replace %1: Is a directory").arg(target));
         if (QFile::exists(target)) {
             CopyContent(target, *work);
             work->setPermissions(QFile::permissions(target));
@@ -176,8 +182,12 @@ void ExportWorkFile::Commit() {
     m_hold.reset();
 #endif
     QString error;
-    if (!ReplaceFile(m_path, m_target, &error))
-        Fail(QStringLiteral("Cannot replace"), m_target, error);
+    bool inUse = false;
+    if (!ReplaceFile(m_path, m_target, &error, &inUse)) {
+        const QString detail = QStringLiteral("Cannot replace %1: %2").arg(m_target, error);
+        // The system's code is not at hand any more: only the holder is told.
+        throw ESystemError(inUse ? ErrorCause{ErrorKind::ExportInUse, QDir::toNativeSeparators(m_target)} : ErrorCause{}, detail);
+    }
     m_hold.reset();
     m_committed = true;
 }

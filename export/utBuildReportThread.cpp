@@ -2,6 +2,7 @@
 
 #include "export/uExportDatabase.h"
 #include "platform/BusyWindow.h"
+#include "report/ErrorReason.h"
 
 #include <exception>
 
@@ -14,11 +15,8 @@ void BuildReportThread::Execute() {
     try {
         ExportReport(m_reportPath, m_exportPath);
         m_outcome->succeeded = !m_reportPath.isEmpty();
-    } catch (const std::exception &e) {
-        m_outcome->errorText = QString::fromUtf8(e.what());
-        throw;
     } catch (...) {
-        m_outcome->errorText = QStringLiteral("Unknown error");
+        m_outcome->errorText = ErrorReason(std::current_exception());
         throw;
     }
 }

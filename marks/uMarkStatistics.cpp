@@ -1,5 +1,6 @@
 #include "marks/uMarkStatistics.h"
 
+#include "report/ErrorReason.h"
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
 
@@ -93,13 +94,15 @@ qint64 AddSaturated(qint64 a, qint64 b) {
     return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<qint64>::max() : sum;
 }
 
-// The engine's message, read while no other thread can replace it.
+// The engine's message, read while no other thread can replace it, told
+// on one line as the status shows it.
 QString ErrorText(sqlite3 *db, int rc) {
     sqlite3_mutex *mutex = sqlite3_db_mutex(db);
     sqlite3_mutex_enter(mutex);
-    const QString text = QStringLiteral("SQLite3 Error %1 - %2").arg(rc).arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_mutex_leave(mutex);
-    return text;
+    return ReasonText(SqliteErrorCause(rc, message), QStringLiteral("SQLite3 Error %1 - %2").arg(rc).arg(message),
+                      QStringLiteral(" "));
 }
 
 // Interrupted by the connection's user, or its read ended by a rollback that

@@ -1,5 +1,6 @@
 #include "marks/uRecoveryLog.h"
 
+#include "report/ErrorReason.h"
 #include "report/FileReplace.h"
 
 #include <QCryptographicHash>
@@ -94,6 +95,16 @@ bool ParsePayload(const char *p, quint32 size, MarkOperation &op) {
     return false;
 }
 
+// Fills error with why a file call just failed, as the user reads it.
+void Tell(QString *error, const ErrorCause &cause, const QString &detail) {
+    if (error)
+        *error = ReasonText(cause, detail);
+}
+
+void TellFileError(QString *error, const QFile &file, int code) {
+    Tell(error, SystemErrorCause(code, file.fileName()), file.fileName() + QStringLiteral(": ") + file.errorString());
+}
+
 } // namespace
 
 QString RecoveryKeyOf(const QString &reportPath) {
@@ -164,22 +175,21 @@ bool RecoveryLog::OpenFile(QString *error) {
         return true;
     const QFileInfo info(m_path);
     if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot create folder %1").arg(info.absolutePath());
+        const int code = LastSystemError();
+        Tell(error, {ErrorKind::NoFolder, QDir::toNativeSeparators(info.absolutePath())},
+             QStringLiteral("Cannot create folder %1: %2").arg(info.absolutePath(), qt_error_string(code)));
         return false;
     }
     // Whatever an earlier run left here was declined or replayed already:
     // the log always starts afresh.
     m_file.setFileName(m_path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = m_file.errorString();
+        TellFileError(error, m_file, LastSystemError());
         return false;
     }
     const QByteArray header = Header(m_key);
     if (m_file.write(header) != header.size() || !SyncToDisk(m_file)) {
-        if (error)
-            *error = m_file.errorString();
+        TellFileError(error, m_file, LastSystemError());
         m_file.close();
         QFile::remove(m_path);
         return false;
@@ -189,15 +199,14 @@ bool RecoveryLog::OpenFile(QString *error) {
     return true;
 }
 
-bool RecoveryLog::Flush(qint64 nowMs, QString *error) {
-    m_lastFlush = nowMs;
+bool RecoveryLog::Write(QString *error) {
     if (m_buffer.isEmpty())
         return true;
     if (!OpenFile(error))
         return false;
-    if (m_file.write(m_buffer) != m_buffer.size() || !SyncToDisk(m_file)) {
-        if (error)
-            *error = m_file.errorString();
+    // flush() hands Qt's buffer to the system with write().
+    if (m_file.write(m_buffer) != m_buffer.size() || !m_file.flush()) {
+        TellFileError(error, m_file, LastSystemError());
         // A half-written record would hide every later one.
         m_file.resize(m_goodSize);
         m_file.seek(m_goodSize);
@@ -205,11 +214,27 @@ bool RecoveryLog::Flush(qint64 nowMs, QString *error) {
     }
     m_goodSize += m_buffer.size();
     m_buffer.clear();
+    m_unsynced = true;
+    return true;
+}
+
+bool RecoveryLog::Flush(qint64 nowMs, QString *error) {
+    m_lastFlush = nowMs;
+    if (!Write(error))
+        return false;
+    if (!m_unsynced)
+        return true;
+    if (!SyncToDisk(m_file)) {
+        TellFileError(error, m_file, LastSystemError());
+        return false;
+    }
+    m_unsynced = false;
     return true;
 }
 
 void RecoveryLog::Drop() {
     m_buffer.clear();
+    m_unsynced = false;
     if (m_file.isOpen())
         m_file.close();
     QFile::remove(m_path);

@@ -1,6 +1,7 @@
 #include "marks/uWorkTransaction.h"
 
 #include "report/ESQLite3.h"
+#include "report/ErrorReason.h"
 #include "report/ExecStatements.h"
 #include "report/uSQLiteFunc.h"
 
@@ -134,7 +135,7 @@ CommitOutcome WorkTransaction::Commit() {
             outcome.replayed = true;
         } catch (...) {
             outcome.rolledBack = true;
-            outcome.replayError = ExceptionText(std::current_exception());
+            outcome.replayError = ErrorReason(std::current_exception());
             outcome.error = outcome.replayError;
             return outcome;
         }
@@ -142,14 +143,14 @@ CommitOutcome WorkTransaction::Commit() {
     try {
         ExecStatements(m_db, kCommitSql);
     } catch (...) {
-        outcome.error = ExceptionText(std::current_exception());
+        outcome.error = ErrorReason(std::current_exception());
         outcome.rolledBack = sqlite3_get_autocommit(m_db) || m_rolledBack.load();
         if (outcome.rolledBack) {
             try {
                 Restore();
                 outcome.replayed = true;
             } catch (...) {
-                outcome.replayError = ExceptionText(std::current_exception());
+                outcome.replayError = ErrorReason(std::current_exception());
             }
         }
         return outcome;

@@ -1,6 +1,7 @@
 #include "marks/utCheckingThread.h"
 
 #include "marks/uMarkPropagation.h"
+#include "report/ErrorReason.h"
 
 #include <exception>
 
@@ -10,11 +11,8 @@ void MarkResults(sqlite3 *db, const QList<qint64> &ids, CheckState state, Select
             TInt64List changed;
             ApplyMark(db, state, changed, id);
             outcome.applied.append(id);
-        } catch (const std::exception &e) {
-            outcome.error = QString::fromUtf8(e.what());
-            return;
         } catch (...) {
-            outcome.error = QStringLiteral("?");
+            outcome.error = ErrorReason(std::current_exception());
             return;
         }
     }

@@ -58,7 +58,7 @@ QSet<QString> ColumnsOf(sqlite3 *db, const char *table) {
 }
 
 template <class Names>
-bool HasColumns(sqlite3 *db, const char *table, const Names &wanted, QString *reason) {
+bool HasColumns(sqlite3 *db, const char *table, const Names &wanted, QString *reason, ErrorCause *cause) {
     const QSet<QString> have = ColumnsOf(db, table);
     QStringList missing;
     for (const char *column : wanted)
@@ -68,6 +68,8 @@ bool HasColumns(sqlite3 *db, const char *table, const Names &wanted, QString *re
         return true;
     if (reason)
         *reason = QStringLiteral("%1 has no column %2").arg(QLatin1String(table), missing.join(QStringLiteral(", ")));
+    if (cause)
+        *cause = {ErrorKind::NoSuchColumn, QLatin1String(table) + QLatin1Char('.') + missing.first()};
     return false;
 }
 
@@ -114,24 +116,32 @@ QString PreparationText(int percent) {
     return PreparationCaption() + QString::number(percent) + QLatin1Char('%');
 }
 
-bool TreeTableUsable(sqlite3 *db, QString *reason) {
-    if (ObjectType(db, "struct_drive_table") != QStringLiteral("table")) {
-        if (reason)
-            *reason = QStringLiteral("no table struct_drive_table");
-        return false;
-    }
-    return HasColumns(db, "struct_drive_table", kTreeColumns, reason);
+namespace {
+
+// Whether table is a table; false with the reason and its cause otherwise.
+bool IsTable(sqlite3 *db, const char *table, QString *reason, ErrorCause *cause) {
+    const QString type = ObjectType(db, table);
+    if (type == QStringLiteral("table"))
+        return true;
+    const QString name = QLatin1String(table);
+    if (reason)
+        *reason = type.isEmpty() ? QStringLiteral("no table %1").arg(name)
+                                 : QStringLiteral("%1 is a %2, not a table").arg(name, type);
+    if (cause)
+        *cause = {type.isEmpty() ? ErrorKind::NoSuchTable : ErrorKind::ViewNotTable, name};
+    return false;
 }
 
-bool MarksTableUsable(sqlite3 *db, QString *reason) {
-    const QString type = ObjectType(db, "check_and_comment_map");
-    if (type != QStringLiteral("table")) {
-        if (reason)
-            *reason = type.isEmpty() ? QStringLiteral("no table check_and_comment_map")
-                                     : QStringLiteral("check_and_comment_map is a %1, not a table").arg(type);
-        return false;
-    }
-    return HasColumns(db, "check_and_comment_map", kMarksColumns, reason);
+} // namespace
+
+bool TreeTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause) {
+    return IsTable(db, "struct_drive_table", reason, cause) &&
+           HasColumns(db, "struct_drive_table", kTreeColumns, reason, cause);
+}
+
+bool MarksTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause) {
+    return IsTable(db, "check_and_comment_map", reason, cause) &&
+           HasColumns(db, "check_and_comment_map", kMarksColumns, reason, cause);
 }
 
 bool PrepareReport(const QString &path, const std::function<void(const QString &text)> &setText,
@@ -144,22 +154,29 @@ bool PrepareReport(const QString &path, const std::function<void(const QString &
     int rc = SQLITE_OK;
     // Closing the connection without a commit rolls the whole run back.
     SqliteConnection db = OpenExistingConnection(path, &rc);
-    const auto fail = [&](const QString &error) {
+    const auto fail = [&](const QString &error, const ErrorCause &cause) {
         if (!failure)
             return false;
         failure->step = step;
         failure->error = error;
-        // Whether anything can be shown is the tree table's question alone.
+        failure->cause = cause;
+        // Whether anything can be shown is the tree table's question alone;
+        // a flaw of that table is also the plainest thing to tell.
         QString why;
+        ErrorCause treeCause;
         try {
-            failure->cannotShow = !db || !TreeTableUsable(db.get(), &why);
+            failure->cannotShow = !db || !TreeTableUsable(db.get(), &why, &treeCause);
         } catch (const std::exception &) {
             failure->cannotShow = true;
         }
+        if (treeCause.kind != ErrorKind::Other)
+            failure->cause = treeCause;
         return false;
     };
-    if (rc != SQLITE_OK || !db)
-        return fail(db ? ESQLite3(rc, db.get()).text() : ESQLite3(rc, nullptr).text());
+    if (rc != SQLITE_OK || !db) {
+        const ESQLite3 error(rc, db.get());
+        return fail(error.text(), SqliteErrorCause(error.code(), error.message()));
+    }
     try {
         step = QStringLiteral("начало транзакции");
         ExecStatements(db.get(), kBeginTransactionSql);
@@ -170,12 +187,13 @@ bool PrepareReport(const QString &path, const std::function<void(const QString &
             ExecStatements(db.get(), s.sql);
         }
         QString reason;
+        ErrorCause cause;
         step = QStringLiteral("проверка таблицы struct_drive_table");
-        if (!TreeTableUsable(db.get(), &reason))
-            return fail(reason);
+        if (!TreeTableUsable(db.get(), &reason, &cause))
+            return fail(reason, cause);
         step = QStringLiteral("проверка таблицы отметок check_and_comment_map");
-        if (!MarksTableUsable(db.get(), &reason))
-            return fail(reason);
+        if (!MarksTableUsable(db.get(), &reason, &cause))
+            return fail(reason, cause);
         if (SchemaVersion(db.get()) == schemaBefore) {
             step = QStringLiteral("проверка страниц отчета");
             QuickCheck(db.get());
@@ -186,7 +204,7 @@ bool PrepareReport(const QString &path, const std::function<void(const QString &
     } catch (const std::exception &e) {
         if (const auto *sqlite = dynamic_cast<const ESQLite3 *>(&e); sqlite && failure)
             failure->writeRefused = (sqlite->code() & 0xff) == SQLITE_READONLY;
-        return fail(ErrorText(e));
+        return fail(ErrorText(e), CauseOf(std::current_exception()));
     }
     return true;
 }

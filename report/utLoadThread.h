@@ -1,6 +1,8 @@
 #pragma once
 // Preparation of a report: the viewer's indexes and marks table are added on
 // every opening, inside one transaction, with fixed progress texts.
+#include "report/ErrorReason.h"
+
 #include <QString>
 #include <array>
 #include <functional>
@@ -28,6 +30,9 @@ QString PreparationText(int percent);
 struct PreparationFailure {
     QString step;
     QString error;
+    // What is wrong, for the user's sentence: the tree table's or the marks
+    // table's flaw when a check found one, else the error's.
+    ErrorCause cause;
     bool cannotShow = false;
     // The file refused a write (SQLite's "readonly"): the plain reason is
     // that it cannot be written, which the viewer can tell better.
@@ -47,8 +52,8 @@ bool PrepareReport(const QString &path, const std::function<void(const QString &
                    PreparationFailure *failure = nullptr);
 
 // Checks that the tree table exists with every column the viewer reads;
-// false with the reason otherwise.
-bool TreeTableUsable(sqlite3 *db, QString *reason);
+// false with the reason (and its cause, when asked) otherwise.
+bool TreeTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause = nullptr);
 // Checks that the marks table is a table with the columns the viewer
 // writes; false with the reason otherwise.
-bool MarksTableUsable(sqlite3 *db, QString *reason);
+bool MarksTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause = nullptr);

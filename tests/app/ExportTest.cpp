@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,7 +128,9 @@ TEST_F(Export, AFailedSaveIsShownWithItsErrorAndCanBeRepeated) {
         EXPECT_EQ(messages.messages[0].kind, mtError);
         EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("Отметки и комментарии не сохранены в отчет.")))
             << messages.messages[0].text.toStdString();
-        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("SQLite3 Error 5 - database is locked")))
+        EXPECT_TRUE(messages.messages[0].text.contains(
+            QStringLiteral("\rФайл занят: его держит другая программа или другое окно Kiln Viewer.\r"
+                           "Подробности: SQLite3 Error 5 - database is locked")))
             << messages.messages[0].text.toStdString();
     }
     reading.reset();
@@ -249,9 +252,10 @@ TEST_F(Export, AFailedExportIsShownAndLeavesNoBrokenFile) {
     w->tb_ExportBaseClick();
 
     ASSERT_EQ(messages.messages.size(), 1);
-    // The fixed text, then why on a line of its own.
+    // The fixed text, then why in Russian, SQLite's words below.
     EXPECT_EQ(messages.messages[0].text,
-              kExportFailed + QStringLiteral("\rSQLite3 Error 26 - file is not a database"));
+              kExportFailed + QStringLiteral("\rФайл не является базой данных SQLite: он поврежден или это файл "
+                                             "другой программы.\rПодробности: SQLite3 Error 26 - file is not a database"));
     EXPECT_EQ(messages.messages[0].kind, mtError);
     EXPECT_TRUE(messages.questions.isEmpty()) << "a failed export is not reported as built";
     EXPECT_FALSE(w->ExportFileNameShown());
@@ -259,6 +263,28 @@ TEST_F(Export, AFailedExportIsShownAndLeavesNoBrokenFile) {
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     left.removeIf([](const QString &name) { return name.startsWith(kReportName + QStringLiteral(".veskrep")); });
     EXPECT_EQ(left, QStringList{kReportName + QStringLiteral("_Export.roa")}) << "no work file is left behind";
+}
+
+TEST_F(Export, AnExportTargetThatCannotBeReplacedIsToldInRussian) {
+    // A folder holds the export's name: no file can be written in its place.
+    ASSERT_TRUE(QDir().mkpath(exportPath + QStringLiteral("/inside")));
+    MessageCapture messages;
+
+    w->tb_ExportBaseClick();
+
+    ASSERT_EQ(messages.messages.size(), 1);
+    const QString text = messages.messages[0].text;
+    const QStringList lines = text.split(u'\r');
+    ASSERT_EQ(lines.size(), 3) << text.toStdString();
+    EXPECT_EQ(lines[0], kExportFailed);
+    EXPECT_EQ(lines[1], QStringLiteral("На месте файла %1 стоит папка: записать файл туда нельзя.")
+                            .arg(QDir::toNativeSeparators(exportPath)));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Подробности: Cannot replace"))) << text.toStdString();
+    EXPECT_TRUE(messages.questions.isEmpty());
+    EXPECT_TRUE(QFileInfo(exportPath + QStringLiteral("/inside")).isDir()) << "the folder is left as it was";
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.removeIf([](const QString &name) { return name.startsWith(kReportName + QStringLiteral(".veskrep")); });
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
 TEST(ExportWithoutReport, SaveAndExportDoNothing) {

@@ -24,7 +24,10 @@ TEST(Guard, HandlerErrorBecomesTheErrorDialogWithItsText) {
     EXPECT_FALSE(RunGuarded([] { throw ESQLite3(5, nullptr); }));
     EXPECT_TRUE(RunGuarded([] {}));
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].text, QStringLiteral("SQLite3 Error 5"));
+    // What happened in Russian, the error's own text below it.
+    EXPECT_EQ(messages.messages[0].text,
+              QStringLiteral("Файл занят: его держит другая программа или другое окно Kiln Viewer.\r"
+                             "Подробности: SQLite3 Error 5"));
     EXPECT_EQ(messages.messages[0].kind, mtError);
 }
 

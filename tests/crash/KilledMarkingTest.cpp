@@ -1,6 +1,5 @@
 // A viewer killed (SIGKILL, TerminateProcess) at a random moment while the user marks (and
-// now and then saves) loses at most what it did since the recovery log's
-// last flush, which comes once a second: the report holds exactly the last
+// now and then saves) loses nothing it did: the report holds exactly the last
 // save, the log exactly the operations after it, and replaying the log onto
 // the report gives the model's marks for everything recorded.
 #include "crash/CrashTree.h"
@@ -75,7 +74,7 @@ QString IntegrityOf(sqlite3 *db) {
     return st && sqlite3_step(st.get()) == SQLITE_ROW ? ColumnText(st.get(), 0) : QStringLiteral("no answer");
 }
 
-TEST(KilledMarking, LosesAtMostTheWorkSinceTheLastFlushAndNothingElseChanges) {
+TEST(KilledMarking, LosesNoOperationItReportedDoneAndNothingElseChanges) {
     const ModelTree tree = CrashTree();
     const unsigned killSeed = std::random_device{}();
     std::mt19937 rng(killSeed);
@@ -124,8 +123,9 @@ TEST(KilledMarking, LosesAtMostTheWorkSinceTheLastFlushAndNothingElseChanges) {
             EXPECT_EQ(log.ops, ops.mid(from, log.ops.size())) << "the log is no run of the user's operations";
             recorded = std::max(committed, from + static_cast<int>(log.ops.size()));
         }
-        EXPECT_GE(recorded, said.flushed) << "operations reported flushed are missing";
-        EXPECT_LE(recorded, said.done) << "the log holds operations never made";
+        EXPECT_GE(recorded, said.done) << "operations reported done are missing";
+        // The kill may fall between an operation's write and its report.
+        EXPECT_LE(recorded, said.done + 1) << "the log holds operations never made";
         std::printf("seed %u: %d done, %d flushed, %d saved, %d recorded\n", round.seed, said.done, said.flushed,
                     committed, recorded);
 

@@ -206,14 +206,20 @@ TEST(FullDisk, SaveNeverClaimsSuccessAndTheNextSaveStoresWhatTheWindowShows) {
         ASSERT_EQ(messages.messages.size(), 1);
         const QString text = messages.messages[0].text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("Отметки и комментарии не сохранены в отчет."))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("full"))) << "the engine's reason: " << text.toStdString();
+        // Why in Russian, the engine's words below it.
+        const QStringList lines = text.split(u'\r');
+        ASSERT_GE(lines.size(), 3) << text.toStdString();
+        EXPECT_EQ(lines[1], QStringLiteral("На диске нет свободного места.")) << text.toStdString();
+        EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Подробности: SQLite3 Error 13"))) << text.toStdString();
         // A mark made while the disk is full is refused with its reason; the
         // earlier work stays kept for the next save.
         QList<qint64> more;
         messages.messages.clear();
         EXPECT_FALSE(w->ApplyUserMark(CheckState::Ticked, 4, more));
         ASSERT_EQ(messages.messages.size(), 1);
-        EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("Отметку не удалось записать в отчет.")));
+        EXPECT_TRUE(messages.messages[0].text.startsWith(
+            QStringLiteral("Отметку не удалось записать в отчет.\rНа диске нет свободного места.")))
+            << messages.messages[0].text.toStdString();
         EXPECT_EQ(w->UnsavedOperations().size(), 2);
         // The folder tree shows the table, not a guess.
         CheckNode *folder = w->FolderTree().FirstChild(w->FolderTree().FirstChild(nullptr));
@@ -316,16 +322,24 @@ TEST(Preparation, AFailedStepIsToldAndTheReportRefusedOrOpenedForReading) {
         bool refused;
         QString step;
         QString error;
+        QString cause; // what is wrong with the file, in Russian, on the line under the heading
     };
     const Case cases[] = {
         {"no F_UPDATE", "ALTER TABLE struct_drive_table DROP COLUMN F_UPDATE;", true,
-         QStringLiteral("создание индекса updateInd"), QStringLiteral("F_UPDATE")},
+         QStringLiteral("создание индекса updateInd"), QStringLiteral("F_UPDATE"),
+         QStringLiteral("В таблице отчета нет столбца «struct_drive_table.F_UPDATE»")},
         {"no tree table", "DROP TABLE struct_drive_table;", true, QStringLiteral("создание индекса idInd"),
-         QStringLiteral("struct_drive_table")},
+         QStringLiteral("no such table: main.struct_drive_table"),
+         QStringLiteral("В файле нет таблицы «struct_drive_table», которая есть в каждом отчете")},
+        {"tree table a view",
+         "ALTER TABLE struct_drive_table RENAME TO t; CREATE VIEW struct_drive_table AS SELECT * FROM t;", true,
+         QStringLiteral("создание индекса idInd"), QStringLiteral("views may not be indexed"),
+         QStringLiteral("«struct_drive_table» в файле — представление (view), а не таблица")},
         {"name taken", "CREATE TABLE sizeInd(x);", false, QStringLiteral("создание индекса sizeInd"),
-         QStringLiteral("sizeInd")},
+         QStringLiteral("sizeInd"), QStringLiteral("В файле есть посторонний объект «sizeInd»")},
         {"marks table of another shape", "CREATE TABLE check_and_comment_map(id INTEGER PRIMARY KEY, checked, fileID, id_parent);",
-         false, QStringLiteral("проверка таблицы отметок"), QStringLiteral("checkForFolder")},
+         false, QStringLiteral("проверка таблицы отметок"), QStringLiteral("checkForFolder"),
+         QStringLiteral("В таблице отчета нет столбца «check_and_comment_map.comment»")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,8 +356,14 @@ TEST(Preparation, AFailedStepIsToldAndTheReportRefusedOrOpenedForReading) {
         WaitFor([&] { return !messages.messages.isEmpty(); }, 5000);
         ASSERT_EQ(messages.messages.size(), 1) << messages.Texts().join(QLatin1Char('|')).toStdString();
         const QString text = messages.messages[0].text;
-        EXPECT_TRUE(text.contains(c.step)) << text.toStdString();
-        EXPECT_TRUE(text.contains(c.error)) << text.toStdString();
+        // The cause first; the step and the engine's words only in the detail below it.
+        const QStringList lines = text.split(u'\r');
+        const int causeLine = c.refused ? 1 : 0;
+        ASSERT_GT(lines.size(), causeLine + 1) << text.toStdString();
+        EXPECT_TRUE(lines[causeLine].startsWith(c.cause)) << text.toStdString();
+        EXPECT_TRUE(lines[causeLine + 1].startsWith(QStringLiteral("Подробности: "))) << text.toStdString();
+        EXPECT_TRUE(lines[causeLine + 1].contains(c.step)) << text.toStdString();
+        EXPECT_TRUE(lines[causeLine + 1].contains(c.error)) << text.toStdString();
         EXPECT_EQ(text.startsWith(QStringLiteral("Невозможно открыть файл с отчетом!")), c.refused) << text.toStdString();
         if (c.refused) {
             EXPECT_EQ(w->MainConnection(), nullptr);

@@ -1,5 +1,5 @@
-// The recovery log: what was flushed reads back in order, a torn last write
-// costs only that write, and flushes come at most once a second.
+// The recovery log: what was written reads back in order, a torn last write
+// costs only that write, and disk syncs come at most once a second.
 #include "marks/uRecoveryLog.h"
 
 #include <QFile>
@@ -29,8 +29,12 @@ TEST(RecoveryLog, FlushedOperationsReadBackInOrderUnderTheReportsPath) {
     const MarkOperations ops = SomeOperations();
     for (const MarkOperation &op : ops.mid(0, 3))
         log.Append(op);
-    EXPECT_FALSE(ReadRecoveryLog(logPath).found) << "nothing reaches the disk before a flush";
+    EXPECT_FALSE(ReadRecoveryLog(logPath).found) << "nothing reaches the file before a write";
+    ASSERT_TRUE(log.Write());
+    EXPECT_EQ(ReadRecoveryLog(logPath).ops, ops.mid(0, 3)) << "a write reaches the file without a flush";
+    EXPECT_TRUE(log.HasBuffered()) << "the disk sync is still to come";
     ASSERT_TRUE(log.Flush(0));
+    EXPECT_FALSE(log.HasBuffered());
     for (const MarkOperation &op : ops.mid(3))
         log.Append(op);
     ASSERT_TRUE(log.Flush(1000));
@@ -109,7 +113,7 @@ TEST(RecoveryLog, FlushesComeAtMostOnceASecond) {
     }
 }
 
-TEST(RecoveryLog, AFailedFlushKeepsTheBufferAndTheFileWhole) {
+TEST(RecoveryLog, AFailedWriteKeepsTheBuffer) {
     QTemporaryDir dir;
     // The log's folder is a file: nothing can be created under it.
     const QString blocker = dir.filePath(QStringLiteral("cache"));
@@ -117,6 +121,10 @@ TEST(RecoveryLog, AFailedFlushKeepsTheBufferAndTheFileWhole) {
     RecoveryLog log(blocker + QStringLiteral("/recovery/r.log"), QStringLiteral("/r"));
     log.Append(MarkOperation::Mark(1, CheckState::Ticked));
     QString error;
+    EXPECT_FALSE(log.Write(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(log.HasBuffered());
+    error.clear();
     EXPECT_FALSE(log.Flush(0, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(log.HasBuffered());

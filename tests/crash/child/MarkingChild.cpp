@@ -1,5 +1,5 @@
 // Marks a report with seeded operations as the viewer does: each through the
-// work transaction, each appended to the recovery log, the log flushed when
+// work transaction, each written to the recovery log, the log synced when
 // due and, every saveEvery operations, a save that drops it. Tells the parent
 // on stdout, unbuffered, after each step: "done N", "flushed N", "saving N",
 // "saved N". Runs until it is killed.
@@ -76,6 +76,8 @@ int main(int argc, char **argv) {
         for (int i = 0; i < ops.size(); ++i) {
             work.Apply(ops[i]);
             log.Append(ops[i]);
+            if (!log.Write())
+                return 4;
             Say("done", i + 1);
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
             if (log.FlushDue(now)) {
