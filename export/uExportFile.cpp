@@ -22,10 +22,13 @@
 
 namespace {
 
-// Raises the failure of a file call just made, with the system's reason for it.
-[[noreturn]] void Fail(const QString &what, const QString &path, const QString &reason) {
-    const int code = LastSystemError();
-    throw ESystemError(SystemErrorCause(code, QDir::toNativeSeparators(path)), QStringLiteral("%1 %2: %3").arg(what, path, reason));
+// Raises the failure of a file call just made, with the system's reason for
+// it; the user is told about path, or about its folder.
+[[noreturn]] void Fail(const QString &what, const QString &path, const QString &reason, bool aboutFolder = false) {
+    const int code = LastSystemError(); // before any other call can change it
+    const QString object = aboutFolder ? QFileInfo(path).absolutePath() : path;
+    throw ESystemError(SystemErrorCause(code, QDir::toNativeSeparators(object)),
+                       QStringLiteral("%1 %2: %3").arg(what, path, reason));
 }
 
 void CopyContent(const QString &from, QFile &to) {
@@ -142,7 +145,7 @@ ExportWorkFile::ExportWorkFile(const QString &target) : m_target(target) {
     auto work = std::make_unique<QTemporaryFile>(target + QLatin1String(kPlaceholder));
     work->setAutoRemove(false);
     if (!work->open())
-        Fail(QStringLiteral("Cannot create"), work->fileTemplate(), work->errorString());
+        Fail(QStringLiteral("Cannot create"), work->fileTemplate(), work->errorString(), true);
     HoldAsInUse(*work);
     m_path = work->fileName();
     try {
