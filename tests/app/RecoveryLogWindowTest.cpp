@@ -124,9 +124,19 @@ TEST(RecoveryLogWindow, ALogThatCannotBeWrittenSaysACrashWouldLoseTheMarks) {
     const QString logFolder =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/recovery");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(logFolder).absolutePath()));
-    ASSERT_TRUE(QDir(logFolder).removeRecursively()); // other tests' logs
+    // Logs already there (other tests', or a user's where the cache folder
+    // is the real one) are set aside and put back.
+    const QString aside = logFolder + QStringLiteral(".aside");
+    const bool hadFolder = QFileInfo::exists(logFolder);
+    ASSERT_TRUE(!hadFolder || QDir().rename(logFolder, aside));
+    const auto unblock = qScopeGuard([&] {
+        // The blocker, or the folder this test's own log made at the end.
+        if (!QFile::remove(logFolder))
+            QDir(logFolder).removeRecursively();
+        if (hadFolder)
+            QDir().rename(aside, logFolder);
+    });
     ASSERT_TRUE(QFile(logFolder).open(QIODevice::WriteOnly));
-    const auto unblock = qScopeGuard([&] { QFile::remove(logFolder); });
 
     TMainForm w(report);
     ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
