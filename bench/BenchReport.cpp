@@ -2,6 +2,7 @@
 
 #include "tools/ReportGenerator.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -15,10 +16,10 @@ constexpr uint64_t kBenchSeed = 42;
 
 struct ScratchDir {
     ScratchDir() {
-        QTemporaryDir made(QString::fromStdString((fs::temp_directory_path() / "kiln-bench-XXXXXX").string()));
+        QTemporaryDir made(QDir::tempPath() + QStringLiteral("/kiln-bench-XXXXXX"));
         if (made.isValid()) {
             made.setAutoRemove(false);
-            path = made.path().toStdString();
+            path = fs::path(made.path().toStdU16String());
         }
     }
     ~ScratchDir() {
@@ -69,6 +70,10 @@ const fs::path &BenchScratchDir() {
 
 bool CopyReport(const std::string &from, const std::string &to) {
     std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    // MinGW's copy_file refuses to overwrite ("File exists"), so the old copy goes first.
+    fs::remove(to, ec);
+    fs::copy_file(from, to, ec);
+    if (ec)
+        std::fprintf(stderr, "kiln-bench: cannot copy the report to %s: %s\n", to.c_str(), ec.message().c_str());
     return !ec;
 }

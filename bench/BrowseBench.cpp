@@ -15,23 +15,26 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#include <psapi.h>
-#else
-#include <malloc.h>
 #endif
+#include <malloc.h>
 #include <memory>
 #include <string>
 
 namespace {
 
 // Heap bytes in use, SQLite's own allocations (its page cache) left out:
-// they belong to the connection, not to the loaded children. Windows has
-// no allocator statistics; the process's committed private bytes stand in.
+// they belong to the connection, not to the loaded children. On Windows
+// the C runtime's heap is walked for its blocks in use.
 double HeapBytesOutsideSqlite() {
 #ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS_EX m{};
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&m), sizeof m);
-    const double inUse = static_cast<double>(m.PrivateUsage);
+    double inUse = 0;
+    const HANDLE heap = reinterpret_cast<HANDLE>(_get_heap_handle());
+    PROCESS_HEAP_ENTRY entry{};
+    HeapLock(heap);
+    while (HeapWalk(heap, &entry))
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+            inUse += static_cast<double>(entry.cbData);
+    HeapUnlock(heap);
 #else
     const struct mallinfo2 m = mallinfo2();
     const double inUse = static_cast<double>(m.uordblks + m.hblkhd);
