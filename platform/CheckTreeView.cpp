@@ -1,5 +1,6 @@
 #include "platform/CheckTreeView.h"
 
+#include "platform/CheckTreeAccessible.h"
 #include "platform/MainThread.h"
 #include "platform/ThreadHandover.h"
 
@@ -11,6 +12,7 @@
 
 CheckTreeView::CheckTreeView(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    InstallCheckTreeAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
@@ -158,6 +160,7 @@ void CheckTreeView::Reattach()
     m_rowsDirty = true;
     EnsureRows(); // scroll position is clamped to what the tree now holds
     viewport()->update();
+    AnnounceCheckTreeChange(this, CheckTreeChange::Rows);
 }
 
 void CheckTreeView::TreeChanged() { Invalidate(true); }
@@ -179,6 +182,7 @@ void CheckTreeView::Invalidate(bool rows)
         if (rows)
             m_rowsDirty = true;
         viewport()->update();
+        AnnounceCheckTreeChange(this, rows ? CheckTreeChange::Rows : CheckTreeChange::States);
         return;
     }
     // A worker outside a block: let the main thread look again, once.
@@ -187,6 +191,7 @@ void CheckTreeView::Invalidate(bool rows)
             m_refreshPending = false;
             m_rowsDirty = true;
             viewport()->update();
+            AnnounceCheckTreeChange(this, CheckTreeChange::Rows);
         });
 }
 

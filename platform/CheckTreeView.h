@@ -86,6 +86,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    friend class CheckTreeAccessibleCell; // its actions are the user's gestures
+
     struct Row {
         CheckNode *node;
         int level;

@@ -3,6 +3,7 @@
 // node taken before such a call is used after it.
 #include "platform/CheckTreeView.h"
 
+#include "platform/CheckTreeAccessible.h"
 #include "platform/MainThread.h"
 
 #include <QHeaderView>
@@ -206,6 +207,7 @@ void CheckTreeView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    AnnounceCheckTreeChange(this, CheckTreeChange::FocusIn);
 }
 
 void CheckTreeView::focusOutEvent(QFocusEvent *event)

@@ -1,0 +1,25 @@
+#pragma once
+// What assistive technology sees of a CheckTreeView: a tree of rows and
+// columns whose first cell carries the check box and the folder's expanded
+// state. Orca reaches it over AT-SPI, Narrator and NVDA over UI Automation,
+// both through Qt's own bridges.
+class CheckTreeView;
+class QAccessibleEvent;
+
+// Makes Qt build these interfaces for every CheckTreeView; once is enough.
+void InstallCheckTreeAccessibility();
+
+enum class CheckTreeChange {
+    States, // checks, focus or selection
+    Rows,   // which nodes the rows show
+    FocusIn // the view took the keyboard focus: say again which row has it
+};
+// Called by the view on the main thread. Costs nothing while no assistive
+// technology listens; otherwise the events go out once the event loop turns,
+// so that a tick of a whole subtree announces each changed row once.
+void AnnounceCheckTreeChange(CheckTreeView *view, CheckTreeChange change);
+
+// Where the events go: QAccessible::updateAccessibility, which hands them to
+// the platform's bridge. A test without a bridge records them instead.
+using CheckTreeEventSink = void (*)(QAccessibleEvent *event);
+CheckTreeEventSink SetCheckTreeEventSink(CheckTreeEventSink sink); // returns the one before
