@@ -156,6 +156,7 @@ void BuildPanes(TMainFormUi &ui) {
     folderLayout->setContentsMargins(2, 2, 2, 2);
     ui.tv_FolderTree = Make<CheckTreeView>("tv_FolderTree", ui.gb_FoldersTree);
     ui.tv_FolderTree->Tag = 0;
+    ui.tv_FolderTree->setAccessibleName(Lang::FolderTreeName);
     ui.tv_FolderTree->SetHeaderVisible(false);
     ui.tv_FolderTree->SetShowTreeLines(true);
     ui.tv_FolderTree->SetIndent(18);
@@ -169,6 +170,7 @@ void BuildPanes(TMainFormUi &ui) {
     viewLayout->addWidget(ui.tbar_FolderToolBar);
     ui.tv_FilesTree = Make<CheckTreeView>("tv_FilesTree", ui.gb_ViewFiles);
     ui.tv_FilesTree->Tag = 1;
+    ui.tv_FilesTree->setAccessibleName(Lang::FileListName);
     ui.tv_FilesTree->SetColumns({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Create"),
                                  QStringLiteral("Update"), QStringLiteral("Access"), QStringLiteral("Type")},
                                 {300, 150, 150, 150, 150, 150});

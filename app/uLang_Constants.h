@@ -9,6 +9,9 @@ namespace Lang {
 inline const QString AppTitle = QStringLiteral("Kiln Viewer");
 inline const QString TxtSize = QStringLiteral("Размер: ");
 inline const QString KByte = QStringLiteral(" KB");
+// What a screen reader calls the two trees, which show no caption.
+inline const QString FolderTreeName = QStringLiteral("Папки");
+inline const QString FileListName = QStringLiteral("Файлы");
 // Search results and the status bar.
 inline const QString NothingFound = QStringLiteral("Ничего не найдено");
 inline const QString FolderPath = QStringLiteral("Папка: ");

@@ -166,6 +166,7 @@ void CheckTreeAccessibleCell::doAction(const QString &name)
         if (toggle) {
             view->Toggle(node);
         } else {
+            view->activateWindow();
             view->setFocus(Qt::OtherFocusReason);
             view->FocusAndSelect(node);
             view->ScrollIntoView(view->Tree() ? view->Tree()->Focused() : nullptr);

@@ -13,6 +13,7 @@ packages=(
   shared-mime-info adwaita-icon-theme hicolor-icon-theme desktop-file-utils
   fonts-noto-color-emoji
   xvfb xauth
+  dbus-daemon at-spi2-core python3-pyatspi
   python3
   clang libclang-rt-14-dev
   dpkg-dev file lintian appstream xdg-utils libfile-mimeinfo-perl
