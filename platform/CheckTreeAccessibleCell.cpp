@@ -32,8 +32,18 @@ QRect ToGlobal(CheckTreeView *view, const QRect &local)
 
 } // namespace
 
+QWindow *CheckTreeAccessibleLeaf::window() const
+{
+    return m_view ? m_view->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface *CheckTreeAccessibleLeaf::parent() const
+{
+    return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
+}
+
 CheckTreeAccessibleCell::CheckTreeAccessibleCell(CheckTreeView *view, int row, int column)
-    : m_view(view), m_row(row), m_column(column)
+    : CheckTreeAccessibleLeaf(view), m_row(row), m_column(column)
 {
 }
 
@@ -45,16 +55,6 @@ CheckNode *CheckTreeAccessibleCell::Node() const
 }
 
 bool CheckTreeAccessibleCell::isValid() const { return Node() != nullptr; }
-
-QWindow *CheckTreeAccessibleCell::window() const
-{
-    return m_view ? m_view->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface *CheckTreeAccessibleCell::parent() const
-{
-    return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
-}
 
 QString CheckTreeAccessibleCell::text(QAccessible::Text t) const
 {
@@ -91,8 +91,10 @@ QAccessible::State CheckTreeAccessibleCell::state() const
     s.focused = m_view->hasFocus() && tree->Focused() == node;
     if (Checkable(node)) {
         const CheckState check = tree->GetCheckState(node);
+        // Partly ticked reads as checked and mixed: UI Automation says
+        // "indeterminate" only for both, AT-SPI says it for the mixed one.
         s.checkable = true;
-        s.checked = IsTicked(check);
+        s.checked = !IsUnticked(check);
         s.checkStateMixed = IsPartly(check);
     }
     if (m_column == 0 && tree->HasChildren(node)) {
@@ -184,21 +186,11 @@ QStringList CheckTreeAccessibleCell::keyBindingsForAction(const QString &name) c
 // ---- column headers ----
 
 CheckTreeAccessibleHeader::CheckTreeAccessibleHeader(CheckTreeView *view, int column)
-    : m_view(view), m_column(column)
+    : CheckTreeAccessibleLeaf(view), m_column(column)
 {
 }
 
 bool CheckTreeAccessibleHeader::isValid() const { return m_view && m_column < m_view->ColumnCount(); }
-
-QWindow *CheckTreeAccessibleHeader::window() const
-{
-    return m_view ? m_view->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface *CheckTreeAccessibleHeader::parent() const
-{
-    return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
-}
 
 QString CheckTreeAccessibleHeader::text(QAccessible::Text t) const
 {

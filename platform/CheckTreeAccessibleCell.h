@@ -10,7 +10,24 @@
 struct CheckNode;
 class CheckTreeView;
 
-class CheckTreeAccessibleCell : public QAccessibleInterface,
+// What a cell and a column header share: a leaf below the view's interface.
+class CheckTreeAccessibleLeaf : public QAccessibleInterface {
+public:
+    explicit CheckTreeAccessibleLeaf(CheckTreeView *view) : m_view(view) {}
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override;
+    QAccessibleInterface *parent() const override;
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override {}
+
+protected:
+    QPointer<CheckTreeView> m_view;
+};
+
+class CheckTreeAccessibleCell : public CheckTreeAccessibleLeaf,
                                 public QAccessibleTableCellInterface,
                                 public QAccessibleActionInterface {
 public:
@@ -20,15 +37,7 @@ public:
 
     // QAccessibleInterface
     bool isValid() const override;
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override;
-    QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::TreeItem; }
     QAccessible::State state() const override;
@@ -58,30 +67,20 @@ public:
 private:
     bool Checkable(CheckNode *node) const;
 
-    QPointer<CheckTreeView> m_view;
     int m_row;
     int m_column;
 };
 
 // A column's caption, for the cells' column headers.
-class CheckTreeAccessibleHeader : public QAccessibleInterface {
+class CheckTreeAccessibleHeader : public CheckTreeAccessibleLeaf {
 public:
     CheckTreeAccessibleHeader(CheckTreeView *view, int column);
     bool isValid() const override;
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override;
-    QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
     QAccessible::State state() const override;
 
 private:
-    QPointer<CheckTreeView> m_view;
     int m_column;
 };

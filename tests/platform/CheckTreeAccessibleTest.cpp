@@ -1,5 +1,6 @@
 #include "platform/CheckTreeAccessible.h"
 #include "platform/CheckTreeView.h"
+#include "SendKey.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +51,6 @@ struct Listening {
         return children;
     }
 };
-
-void Key(QWidget *w, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "");
-    QApplication::sendEvent(w, &press);
-}
 
 // docs (expanded) with report.txt ticked and photos (a folder, collapsed,
 // with one child) unticked; docs is partly ticked; notes.txt beside docs
@@ -114,7 +109,7 @@ TEST(CheckTreeAccessible, RowsNamesAndStatesOfTheFolderTree)
         bool checkable, checked, mixed, expandable, expanded;
     };
     const Row rows[] = {
-        {"docs", true, false, true, true, true},
+        {"docs", true, true, true, true, true}, // partly: checked and mixed
         {"report.txt", true, true, false, false, false},
         {"photos", true, false, false, true, false},
         {"notes.txt", false, false, false, false, false},

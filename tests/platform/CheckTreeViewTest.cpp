@@ -1,4 +1,5 @@
 #include "platform/CheckTreeView.h"
+#include "SendKey.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,6 @@ void Click(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton, bool
     QApplication::sendEvent(w, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, pos, w->mapToGlobal(pos), button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
-}
-
-void Key(QWidget *w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, key == Qt::Key_Space ? " " : "");
-    QApplication::sendEvent(w, &press);
 }
 
 // A small tree: top (expanded) with a, hidden h, b; b has a child b1.
