@@ -27,6 +27,7 @@ void TMainForm::MakeUserWork() {
     };
     window.readOnlyChanged = [this](bool) { UpdateReportCommands(); };
     window.historyChanged = [this] { UpdateUndoCommands(); };
+    window.committed = [this] { m_session.Committed(); };
     m_userWork = std::make_unique<UserWork>(std::move(window));
 }
 

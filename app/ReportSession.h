@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class SeenWholeKeeper;
 class TDirectoryList;
 struct PreparationOutcome;
 
@@ -36,6 +37,8 @@ public:
 
     // Opens the main connection (raises on failure).
     void Connect();
+    // The main connection committed this window's work.
+    void Committed();
     void SetRoot(std::unique_ptr<TDirectoryList> root);
     // The root goes (its nodes must be gone first), then the connection.
     void DropRoot();
@@ -49,6 +52,7 @@ private:
     QString m_path;
     SqliteConnection m_db;
     std::unique_ptr<TDirectoryList> m_root;
+    std::unique_ptr<SeenWholeKeeper> m_keeper;
     std::shared_ptr<PreparationOutcome> m_preparation;
     quintptr m_opening = 0;
     quintptr m_completed = 0;

@@ -11,13 +11,14 @@ TLoadThread::TLoadThread(TWaitForm *busy, const QString &path, QObject *mainWind
 void TLoadThread::Execute() {
     TWaitForm *busy = m_waitForm;
     PreparationFailure failure;
+    WholeState unwatched;
     const bool prepared = PrepareReport(
         m_path,
         [busy](const QString &text) {
             if (busy)
                 busy->SetText(text);
         },
-        &failure);
+        &failure, m_outcome ? &m_outcome->whole : &unwatched);
     // The main window reads this only after the end message below.
     if (m_outcome && !prepared)
         m_outcome->failure = failure;

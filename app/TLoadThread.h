@@ -15,6 +15,9 @@ class TWaitForm;
 // end, read by the main window when that message arrives.
 struct PreparationOutcome {
     std::optional<PreparationFailure> failure;
+    // The stamp the file was last seen whole under (set before the worker
+    // starts) and what the preparation learnt of it.
+    WholeState whole;
 };
 
 class TLoadThread : public WorkerThread {

@@ -279,6 +279,8 @@ bool UserWork::Save(QString *message, QString *reason) {
         return true;
     const CommitOutcome outcome = m_work->Commit();
     if (outcome.committed) {
+        if (m_window.committed)
+            m_window.committed();
         if (m_log)
             m_log->Drop();
         // Work that a full disk had taken out of the table is back in it.

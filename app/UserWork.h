@@ -29,6 +29,8 @@ public:
         std::function<void(bool)> readOnlyChanged;
         // What can be undone or redone may have changed.
         std::function<void()> historyChanged;
+        // The work was committed into the report.
+        std::function<void()> committed;
     };
     explicit UserWork(Window window);
     ~UserWork();

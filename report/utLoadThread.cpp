@@ -2,6 +2,7 @@
 
 #include "report/ESQLite3.h"
 #include "report/ExecStatements.h"
+#include "report/IndexBuildProgress.h"
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
 #include "report/uSQLiteFunc.h"
@@ -73,12 +74,21 @@ bool HasColumns(sqlite3 *db, const char *table, const Names &wanted, QString *re
     return false;
 }
 
+// "CREATE INDEX IF NOT EXISTS name ON ..."
+QString IndexName(const char *sql) { return QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5); }
+
 QString StepName(const char *sql) {
     if (sql == kCreateMarksTableSql)
         return QStringLiteral("создание таблицы отметок check_and_comment_map");
-    // "CREATE INDEX IF NOT EXISTS name ON ..."
-    const QString text = QString::fromLatin1(sql);
-    return QStringLiteral("создание индекса ") + text.section(QLatin1Char(' '), 5, 5);
+    return QStringLiteral("создание индекса ") + IndexName(sql);
+}
+
+// The index's number among the viewer's indexes (1-based); 0 for another step.
+int IndexNumber(const char *sql) {
+    for (int i = 0; i < kIndexCount; ++i)
+        if (kIndexSql[i] == sql)
+            return i + 1;
+    return 0;
 }
 
 int SchemaVersion(sqlite3 *db) {
@@ -116,6 +126,19 @@ QString PreparationText(int percent) {
     return PreparationCaption() + QString::number(percent) + QLatin1Char('%');
 }
 
+QString IndexBuildText(int percent, const char *sql, int number, int indexPercent) {
+    return PreparationText(percent) + QLatin1Char('\r') +
+           QStringLiteral("Создание индекса %1 (%2 из %3): %4%")
+               .arg(IndexName(sql))
+               .arg(number)
+               .arg(kIndexCount)
+               .arg(indexPercent);
+}
+
+QString PageCheckText(int percent) {
+    return PreparationText(percent) + QLatin1Char('\r') + QStringLiteral("Проверка страниц отчета");
+}
+
 namespace {
 
 // Whether table is a table; false with the reason and its cause otherwise.
@@ -145,8 +168,13 @@ bool MarksTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause) {
 }
 
 bool PrepareReport(const QString &path, const std::function<void(const QString &text)> &setText,
-                   PreparationFailure *failure) {
-    const auto show = [&setText](int percent) {
+                   PreparationFailure *failure, WholeState *whole) {
+    // The fixed step's percentage stays on the first line while a step
+    // adds what it is doing below it.
+    int shown = 0;
+    const auto show = [&setText, &shown](int percent) {
+        if (percent >= 0)
+            shown = percent;
         if (setText && percent >= 0)
             setText(PreparationText(percent));
     };
@@ -180,10 +208,18 @@ bool PrepareReport(const QString &path, const std::function<void(const QString &
     try {
         step = QStringLiteral("начало транзакции");
         ExecStatements(db.get(), kBeginTransactionSql);
+        // The first read takes the shared lock (and rolls back a hot
+        // journal), so the stamp read after it is of the file as read.
         const int schemaBefore = SchemaVersion(db.get());
+        const std::optional<ReportStamp> stampBefore = ReadReportStamp(path);
         for (const PreparationStep &s : kPreparationSteps) {
             show(s.percent);
             step = StepName(s.sql);
+            const int number = IndexNumber(s.sql);
+            const IndexBuildProgress progress(db.get(), s.sql, [&](int indexPercent) {
+                if (setText && number > 0)
+                    setText(IndexBuildText(shown, s.sql, number, indexPercent));
+            });
             ExecStatements(db.get(), s.sql);
         }
         QString reason;
@@ -194,13 +230,32 @@ bool PrepareReport(const QString &path, const std::function<void(const QString &
         step = QStringLiteral("проверка таблицы отметок check_and_comment_map");
         if (!MarksTableUsable(db.get(), &reason, &cause))
             return fail(reason, cause);
-        if (SchemaVersion(db.get()) == schemaBefore) {
+        const bool built = SchemaVersion(db.get()) != schemaBefore;
+        // A file in the state last seen whole is not read again; any other
+        // is, before anything is written into it.
+        const bool known = whole && stampBefore && whole->seenWhole == stampBefore;
+        if (whole)
+            whole->readWhole = built || !known;
+        if (!built && !known) {
             step = QStringLiteral("проверка страниц отчета");
+            if (setText)
+                setText(PageCheckText(shown));
             QuickCheck(db.get());
         }
         show(100);
         step = QStringLiteral("сохранение подготовки");
         ExecStatements(db.get(), kCommitSql);
+        if (whole) {
+            whole->now = stampBefore;
+            if (built) {
+                // The commit changed the stamp: read it under a shared lock,
+                // so that no other writer comes between.
+                ExecStatements(db.get(), kBeginTransactionSql);
+                SchemaVersion(db.get());
+                whole->now = ReadReportStamp(path);
+                ExecStatements(db.get(), kCommitSql);
+            }
+        }
     } catch (const std::exception &e) {
         if (const auto *sqlite = dynamic_cast<const ESQLite3 *>(&e); sqlite && failure)
             failure->writeRefused = (sqlite->code() & 0xff) == SQLITE_READONLY;

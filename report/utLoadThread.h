@@ -1,11 +1,14 @@
 #pragma once
 // Preparation of a report: the viewer's indexes and marks table are added on
-// every opening, inside one transaction, with fixed progress texts.
+// every opening, inside one transaction, with fixed progress texts and, for
+// an index being built, how far it is.
 #include "report/ErrorReason.h"
+#include "report/ReportStamp.h"
 
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 
@@ -23,6 +26,10 @@ extern const std::array<PreparationStep, 11> kPreparationSteps;
 QString PreparationCaption();
 // "Подготовка отчета. Пожалуйста подождите. N%"
 QString PreparationText(int percent);
+// The busy text while index number (1-based, of kIndexCount) is built.
+QString IndexBuildText(int percent, const char *sql, int number, int indexPercent);
+// The busy text while the pages are checked.
+QString PageCheckText(int percent);
 
 // Why a preparation failed: the step (a Russian phrase for the user), the
 // engine's error text, and whether the report can be shown at all (its tree
@@ -42,14 +49,27 @@ struct PreparationFailure {
 // The columns of struct_drive_table that every folder load reads.
 extern const std::array<const char *, 11> kTreeColumns;
 
+// What the viewer knows of the file's state before a preparation, and
+// what the preparation learns.
+struct WholeState {
+    // In: the stamp under which the viewer last saw the file whole.
+    std::optional<ReportStamp> seenWhole;
+    // Out: the stamp of the state this run left and knows whole; empty when
+    // the run failed or the file has no stamp.
+    std::optional<ReportStamp> now;
+    // Out: this run read the file's pages (built indexes or checked them).
+    bool readWhole = false;
+};
+
 // Opens a connection of its own on an existing file and runs every step,
 // calling setText with each progress text. A report whose schema this run
 // left unchanged (prepared before) gets a quick check of its pages instead,
-// since no index creation read them. Any failure stops at that step and
-// returns false, filling *failure when given; the changes of this run are
-// then discarded, since the transaction is never committed.
+// since no index creation read them, unless its stamp is the one under which
+// it was last seen whole. Any failure stops at that step and returns false,
+// filling *failure when given; the changes of this run are then discarded,
+// since the transaction is never committed.
 bool PrepareReport(const QString &path, const std::function<void(const QString &text)> &setText,
-                   PreparationFailure *failure = nullptr);
+                   PreparationFailure *failure = nullptr, WholeState *whole = nullptr);
 
 // Checks that the tree table exists with every column the viewer reads;
 // false with the reason (and its cause, when asked) otherwise.

@@ -6,6 +6,7 @@
 #include "platform/CheckTreeView.h"
 #include "platform/uRegEdit.h"
 #include "report/ExecStatements.h"
+#include "report/ReportStamp.h"
 #include "report/SqliteHandles.h"
 
 #include <QApplication>
@@ -268,4 +269,35 @@ TEST(OpenReport, SuccessfulCloseCommitsTheMarks) {
     SqliteStatement st = Prepare(db.get(), "SELECT checked FROM check_and_comment_map WHERE fileID = -1;");
     ASSERT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(st.get(), 0), 1);
+}
+
+TEST(OpenReport, TheStateKeptAsSeenWholeFollowsTheWindowsOwnCommits) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("stamped.veskrep"));
+    ASSERT_TRUE(MakeReport(path, {QStringLiteral("--rows"), QStringLiteral("60")}));
+    const auto keptIsTheFiles = [&path] {
+        const std::optional<ReportStamp> kept = SeenWholeStamp(path);
+        return kept && kept == ReadReportStamp(path);
+    };
+    std::optional<ReportStamp> prepared;
+    {
+        TMainForm w(path);
+        ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
+        EXPECT_TRUE(keptIsTheFiles()) << "the preparation built the indexes: read whole";
+        prepared = SeenWholeStamp(path);
+        const char *tick = "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent) "
+                           "VALUES (-1, 1, 1, 0);";
+        ExecStatements(w.MainConnection(), tick);
+        w.tb_SaveButtonClick();
+        EXPECT_TRUE(keptIsTheFiles()) << "after a save";
+        EXPECT_NE(SeenWholeStamp(path), prepared);
+        ExecStatements(w.MainConnection(), "UPDATE check_and_comment_map SET checked = 0 WHERE fileID = -1;");
+        w.close();
+    }
+    EXPECT_TRUE(keptIsTheFiles()) << "after the commit on closing";
+    {
+        SqliteConnection other = OpenConnection(path);
+        ExecStatements(other.get(), "INSERT INTO information VALUES('note', 'written elsewhere');");
+    }
+    EXPECT_FALSE(keptIsTheFiles()) << "another program's write is not taken for the viewer's";
 }
