@@ -1,5 +1,5 @@
 // Ticking the report root when 100,000 or 1,000,000 marks rows lie below it: the stored
-// mark, the downward pass over every row, beside one recursive UPDATE; and undoing
+// mark, the downward pass over every row, beside one UPDATE of every row; and undoing
 // that tick, beside the tick as the viewer runs it (copying the rows for undo).
 #include "bench/BenchReport.h"
 #include "bench/BrowseReport.h"
@@ -35,12 +35,11 @@ constexpr char kResetMarks[] =
     "UPDATE check_and_comment_map SET checked = 0, checkForFolder = 0 WHERE fileID <> -1;"
     "UPDATE check_and_comment_map SET checked = 2, checkForFolder = 0 WHERE fileID = -1;";
 
-// The bare SQL of ticking the root: its own row, then every row below it.
+// The least bare SQL with the same result: every marks row lies below the
+// root, so its own row and one pass over all the others.
 constexpr char kFloor[] =
     "UPDATE check_and_comment_map SET checked = 1, checkForFolder = 1 WHERE fileID = -1;"
-    "WITH RECURSIVE below(id) AS (SELECT -1 UNION SELECT c.fileID FROM check_and_comment_map c"
-    " JOIN below b ON c.id_parent = b.id)"
-    " UPDATE check_and_comment_map SET checked = 1 WHERE id_parent IN below;";
+    "UPDATE check_and_comment_map SET checked = 1 WHERE fileID <> -1;";
 
 constexpr char kAllTicked[] =
     "SELECT count(*) = (SELECT count(*) FROM check_and_comment_map) FROM check_and_comment_map"
