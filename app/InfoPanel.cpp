@@ -47,10 +47,8 @@ void InfoPanel::ShowSize(TDirectoryList *record) {
         l->show();
     const bool placed = record->id != kSelectAllId && record->id != -1;
     ui.lbl_FolderPath->setText(placed ? Lang::FolderPath + m_parts.folderPath(record->id) : QString());
-    ui.lbl_sizeLabel->setText(record->PropertyText(ui.lbl_sizeLabel->objectName(), QStringLiteral("lbl_"),
-                                                   QStringLiteral("Label")));
-    if (record->isFolder)
-        ui.lbl_sizeLabel->setText(QString::number(SizeInKb(GetChildrenSize(m_parts.connection(), record->id))));
+    const qint64 bytes = record->isFolder ? GetChildrenSize(m_parts.connection(), record->id) : record->size;
+    ui.lbl_sizeLabel->setText(QString::number(SizeInKb(bytes)));
 }
 
 void InfoPanel::ShowComment(TDirectoryList *record) {

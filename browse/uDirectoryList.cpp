@@ -15,8 +15,6 @@
 namespace {
 std::atomic<int> g_liveRecords{0};
 
-QString BoolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 // The name's header: its length in units, times two, plus one for UTF-16.
 size_t NameHeaderSize(quint64 value) {
     size_t bytes = 1;
@@ -224,37 +222,6 @@ int TDirectoryList::ImageIndex(ImageList &itemImages) {
     if (index >= 0 && index <= std::numeric_limits<qint16>::max())
         im_ind = static_cast<qint16>(index);
     return index;
-}
-
-QString TDirectoryList::PropertyText(const QString &componentName, const QString &prefix,
-                                     const QString &suffix) const {
-    if (!componentName.startsWith(prefix) || !componentName.endsWith(suffix) ||
-        componentName.size() < prefix.size() + suffix.size())
-        return QString();
-    const QString key = componentName.mid(prefix.size(), componentName.size() - prefix.size() - suffix.size());
-    if (key == u"name")
-        return Name().toString();
-    if (key == u"id")
-        return QString::number(id);
-    if (key == u"id_parent")
-        return QString::number(id_parent);
-    if (key == u"size")
-        return QString::number(SizeInKb(size));
-    if (key == u"isFolder")
-        return BoolText(isFolder);
-    if (key == u"isDeleted")
-        return BoolText(isDeleted);
-    if (key == u"f_attr")
-        return QString::number(f_attr);
-    if (key == u"f_create")
-        return DateTimeText(f_create);
-    if (key == u"f_update")
-        return DateTimeText(f_update);
-    if (key == u"f_access")
-        return DateTimeText(f_access);
-    if (key == u"im_ind")
-        return QString::number(im_ind);
-    return QString();
 }
 
 int TDirectoryList::LiveCount() { return g_liveRecords.load(); }

@@ -34,9 +34,13 @@ class TDirectoryList;
 using TDirectoryChildren = std::vector<std::unique_ptr<TDirectoryList>>;
 
 // Packed to 4 bytes: a record and its name then take 76 bytes for a
-// typical file, where 8-byte alignment would round it up to 80.
-#pragma pack(push, 4)
-class TDirectoryList {
+// typical file, where 8-byte alignment would round it up to 80. Its 8-byte
+// fields may sit at a 4-byte address, so they are read by value: declared
+// packed, the compiler copies a field bound to a const reference, refuses
+// any other reference and, by the pragma, any code that sees the record
+// taking a field's address.
+#pragma GCC diagnostic error "-Waddress-of-packed-member"
+class __attribute__((packed, aligned(4))) TDirectoryList {
 public:
     // A record with its name right behind it, in one block: a large folder
     // holds a million records. A name whose characters all fit in a byte
@@ -74,10 +78,6 @@ public:
     // im_ind, determined on first need: 1 for a folder, else the icon cached
     // for the name's extension (main thread: it may add an image).
     int ImageIndex(ImageList &itemImages);
-
-    // The property whose key k gives prefix + k + suffix == componentName.
-    QString PropertyText(const QString &componentName, const QString &prefix,
-                         const QString &suffix) const;
 
     // Records alive in the process (for leak checks and memory figures).
     static int LiveCount();
@@ -120,7 +120,6 @@ private:
     // What Make allocated for the record.
     size_t BlockBytes() const;
 };
-#pragma pack(pop)
 
 // The record a node refers to; null for no node.
 TDirectoryList *RecordOfNode(const CheckTree &tree, CheckNode *node);

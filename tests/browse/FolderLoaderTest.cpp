@@ -230,20 +230,3 @@ TEST_F(BrowseTest, RefreshMarksAlongPathRewritesLoadedNodesOnly) {
     EXPECT_EQ(folderTree.ChildCount(b), 0); // b's children are not loaded: the walk ends there
 }
 
-TEST_F(BrowseTest, PropertyTextByComponentName) {
-    const auto rRecord = TDirectoryList::Make(nullptr, u"n.txt", 42, 7, 1025, false, true, 33,
-                                              ParseReportDate("2013-10-21 00:00:00"), 0, 0);
-    TDirectoryList &r = *rRecord;
-    EXPECT_EQ(r.PropertyText("lbl_sizeLabel", "lbl_", "Label"), "2");
-    EXPECT_EQ(r.PropertyText("lbl_nameLabel", "lbl_", "Label"), "n.txt");
-    EXPECT_EQ(r.PropertyText("lbl_idLabel", "lbl_", "Label"), "42");
-    EXPECT_EQ(r.PropertyText("lbl_id_parentLabel", "lbl_", "Label"), "7");
-    EXPECT_EQ(r.PropertyText("lbl_isDeletedLabel", "lbl_", "Label"), "true");
-    EXPECT_EQ(r.PropertyText("lbl_isFolderLabel", "lbl_", "Label"), "false");
-    EXPECT_EQ(r.PropertyText("lbl_f_attrLabel", "lbl_", "Label"), "33");
-    EXPECT_EQ(r.PropertyText("lbl_im_indLabel", "lbl_", "Label"), "-1");
-    EXPECT_EQ(r.PropertyText("lbl_f_createLabel", "lbl_", "Label"), DateTimeText(r.f_create));
-    EXPECT_EQ(r.PropertyText("lbl_SizeLabel", "lbl_", "Label"), ""); // case-sensitive
-    EXPECT_EQ(r.PropertyText("lbl_sizeLabel", "lbl_", "Caption"), "");
-    EXPECT_EQ(r.PropertyText("lbl_Label", "lbl_", "Label"), "");
-}
