@@ -65,6 +65,8 @@ int main(int argc, char **argv) {
         return code;
     SetUnlessSet("QT_QPA_PLATFORM", "offscreen");
     SetUnlessSet("KILN_MAKE_REPORT", KILN_MAKE_REPORT_PATH);
+    // The program's own rules stop a test that breaks them (AssertMainThread).
+    SetUnlessSet("KILN_CHECKS", "1");
 #ifdef KILN_TEST_QAPPLICATION
     QApplication app(argc, argv);
 #endif
