@@ -10,14 +10,19 @@ ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
 # its fuzzer runtime is missing.
 fuzz/run.sh 20
 
-# Under AddressSanitizer: the check tree view while a worker churns a shown
-# tree in a modal loop, and the main window's suite, whose property test
-# runs release passes between marks. Leak checking is off because Qt and
-# fontconfig keep caches until exit; use-after-free and overflows still fail.
-cmake -S . -B build-asan -DKILN_ASAN=ON -DKILN_BENCH=OFF >/dev/null
-cmake --build build-asan --target kiln_platform_stress_tests kiln_app_tests -j"$(nproc)"
-ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen build-asan/tests/platform_stress/kiln_platform_stress_tests
-ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen build-asan/tests/app/kiln_app_tests
+# Under AddressSanitizer and UndefinedBehaviorSanitizer, one build: the check
+# tree view while a worker churns a shown tree in a modal loop, the main
+# window's suite, whose property test runs release passes between marks, and
+# the suites of the packed tree records, of search pages and of reading
+# untrusted reports. Leak checking is off because Qt and fontconfig keep
+# caches until exit; use-after-free, overflows and undefined behaviour still fail.
+cmake -S . -B build-asan -DKILN_ASAN=ON -DKILN_UBSAN=ON -DKILN_BENCH=OFF >/dev/null
+asan_suites=(platform_stress/kiln_platform_stress_tests app/kiln_app_tests browse/kiln_browse_tests
+             search/kiln_search_tests report/kiln_report_tests)
+cmake --build build-asan -j"$(nproc)" --target "${asan_suites[@]##*/}"
+for suite in "${asan_suites[@]}"; do
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen "build-asan/tests/$suite"
+done
 
 # Under ThreadSanitizer: the platform suite, the check tree view's stress
 # test, the browse, marks and shell suites and the main window's suite. Debian's

@@ -133,10 +133,14 @@ TEST(RecordName, KeepsEveryUnitOfTheName) {
         EXPECT_EQ(record->Name().toString(), text);
         EXPECT_EQ(ExtensionOf(record->Name()), ExtensionOf(text));
         // The fields in front of the name are untouched by it.
-        EXPECT_EQ(record->id, 7);
+        // Copied out: an 8-byte field of the packed record may be misaligned
+        // for a reference.
+        const qint64 id = record->id;
+        const double accessed = record->f_access;
+        EXPECT_EQ(id, 7);
         EXPECT_TRUE(record->isDeleted);
         EXPECT_EQ(record->isFolder, folder);
-        EXPECT_EQ(record->f_access, 3.5);
+        EXPECT_EQ(accessed, 3.5);
         records.push_back(std::move(record));
     }
     // Children of a folder and of a file (a damaged report's parent link

@@ -126,15 +126,16 @@ TEST_F(PageLoader, ExactlyALimitOfRowsEndsWithTheNextEmptyPage) {
     EXPECT_EQ(messages, std::vector<int>{Msg::NoMoreResults});
 }
 
-TEST_F(PageLoader, LimitZeroPassesOverOneRowPerPage) {
+TEST_F(PageLoader, ALimitOfZeroReadsNoRowAndPassesNoneOver) {
     SqliteStatement st = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("*.txt")));
-    CountSearchRows(st.get());
-    for (int i = 0; i < 4; ++i) {
-        const TPageOutcome out = Page(st.get(), 0);
-        EXPECT_EQ(out.added, 0);
-        EXPECT_FALSE(out.ended);
-    }
-    EXPECT_TRUE(Page(st.get(), 0).ended);
+    ASSERT_EQ(CountSearchRows(st.get()), 4);
+    const TPageOutcome none = Page(st.get(), 0);
+    EXPECT_EQ(none.added, 0);
+    EXPECT_FALSE(none.ended);
+    EXPECT_TRUE(messages.empty());
+    const TPageOutcome all = Page(st.get(), 5);
+    EXPECT_EQ(all.added, 4) << "every row is still there for the next page";
+    EXPECT_TRUE(all.ended);
 }
 
 TEST_F(PageLoader, WithoutAStatementNothingIsReadOrPosted) {
@@ -157,8 +158,10 @@ TEST_F(PageLoader, ResultsShowTheirEffectiveMarks) {
     CountSearchRows(st.get());
     Page(st.get(), 1000);
     QMap<qint64, CheckState> states;
-    for (CheckNode *n = fileList.FirstChild(selectAll); n; n = fileList.NextSibling(n))
-        states[RecordOfNode(fileList, n)->id] = fileList.GetCheckState(n);
+    for (CheckNode *n = fileList.FirstChild(selectAll); n; n = fileList.NextSibling(n)) {
+        const qint64 id = RecordOfNode(fileList, n)->id; // by value: the packed field may be misaligned
+        states[id] = fileList.GetCheckState(n);
+    }
     EXPECT_EQ(states.value(7), CheckState::Ticked) << "inherited from a folder ticked as a whole";
     EXPECT_EQ(states.value(11), CheckState::Ticked);
     EXPECT_EQ(states.value(9), CheckState::Ticked) << "axb.txt, found by the \"_\" of a_b.txt";
