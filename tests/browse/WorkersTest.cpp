@@ -7,6 +7,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/WorkerThread.h"
 #include "platform/ufWaitForm.h"
+#include "support/SenderWatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,8 +20,10 @@ class HostWindow : public QWidget {
 public:
     HostWindow() : host(this) {}
     WaitFormHost host;
+    SenderWatch senders;
 
 protected:
+    void connectNotify(const QMetaMethod &signal) override { senders.Notice(signal); }
     bool event(QEvent *e) override {
         if (host.HandleReleaseMessage(e, QStringLiteral("Высвобождение устаревших ресурсов. Пожалуйста подождите.")))
             return true;
@@ -123,7 +126,8 @@ TEST_F(BrowseTest, ReleaseWorkerStopsWhileTheMainWindowDoesNotAnswer) {
     LoadThirtyOneFolders(db.get(), folderTree, rootNode, *root, *worker);
     const int live = TDirectoryList::LiveCount();
     worker->start();
-    QThread::msleep(800); // the worker now waits for an answer that never comes
+    // The worker asks for the busy window, an answer that never comes.
+    ASSERT_TRUE(window.senders.WaitForSender());
     worker.reset();       // stops and joins without the main thread's help
     EXPECT_EQ(TDirectoryList::LiveCount(), live);
     QCoreApplication::processEvents();

@@ -15,14 +15,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -285,26 +286,29 @@ TEST_F(NameIndexTest, OnlyACompleteBuildLeavesAnIndex) {
 // Two windows on one report build its index at once: the second waits for
 // the first and takes its index, and neither clears the other's work away.
 TEST_F(NameIndexTest, TwoBuildsOfOneIndexWaitForEachOther) {
-    using namespace std::chrono_literals;
-    std::atomic_bool firstWriting{false}, firstMayGoOn{false};
+    QSemaphore firstWriting, firstMayGoOn, secondStarting;
     std::atomic<int> secondSlices{0};
     TNameIndexBuild first = TNameIndexBuild::Failed, second = TNameIndexBuild::Failed;
     std::thread a([&] {
+        bool paused = false;
         first = BuildNameIndex(report, indexPath, cancel, [&](qint64, qint64) {
-            firstWriting = true;
-            while (!firstMayGoOn)
-                std::this_thread::sleep_for(1ms);
+            if (!std::exchange(paused, true)) { // after its first slice, holding the index's lock
+                firstWriting.release();
+                firstMayGoOn.acquire();
+            }
         }, nullptr, 700);
     });
-    while (!firstWriting)
-        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(firstWriting.tryAcquire(1, 10000));
+    // The second build starts while the first holds the index's lock, so it
+    // cannot finish before the first does, whenever it reaches the lock.
     std::thread b([&] {
+        secondStarting.release();
         second = BuildNameIndex(report, indexPath, cancel, [&](qint64 done, qint64 total) {
             secondSlices += done < total ? 1 : 0;
         }, nullptr, 700);
     });
-    std::this_thread::sleep_for(300ms); // the second build is under way meanwhile
-    firstMayGoOn = true;
+    secondStarting.acquire();
+    firstMayGoOn.release();
     a.join();
     b.join();
     EXPECT_EQ(first, TNameIndexBuild::Built);

@@ -1,5 +1,6 @@
 #include "platform/NamedMutex.h"
 
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,15 +49,19 @@ TEST(NamedMutex, SameNameSharesOneObjectAndWakesAWaiter)
     EXPECT_TRUE(busy.Wait(0)); // another name is another lock
 
     std::atomic<bool> released{false};
+    QSemaphore refused;
     auto waiter = std::async(std::launch::async, [&] {
         NamedMutex c(QStringLiteral("wfMutex"));
+        // Held elsewhere: this thread has to wait for it.
+        const bool refusedAtOnce = !c.Wait(0);
+        refused.release();
         const bool got = c.Wait(5000);
         const bool afterRelease = released.load();
         if (got)
             c.Release();
-        return got && afterRelease;
+        return refusedAtOnce && got && afterRelease;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(refused.tryAcquire(1, 10000));
     released = true;
     EXPECT_TRUE(b.Release()); // a hold taken through a is given back through b
     EXPECT_TRUE(waiter.get());

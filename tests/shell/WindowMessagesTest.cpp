@@ -1,6 +1,7 @@
 #include "ShellTestApp.h"
 
 #include "platform/WindowMessages.h"
+#include "support/SenderWatch.h"
 
 #include <QList>
 #include <QObject>
@@ -17,8 +18,10 @@ class Recorder : public QObject {
 public:
     QList<int> seen;
     QList<quintptr> params;
+    SenderWatch senders;
 
 protected:
+    void connectNotify(const QMetaMethod &signal) override { senders.Notice(signal); }
     bool event(QEvent *e) override
     {
         if (e->type() >= QEvent::User) {
@@ -63,7 +66,8 @@ TEST(WindowMessages, InterruptedSenderGivesUpAndItsMessageIsNeverDelivered)
     std::atomic<bool> handled{true};
     std::unique_ptr<QThread> worker(QThread::create([&] { handled = SendMessage(&main, Msg::GiveBusyWindow); }));
     worker->start();
-    QThread::msleep(60); // the main thread does not serve its queue, as when it waits for the worker at shutdown
+    // The main thread does not serve its queue, as when it waits for the worker at shutdown.
+    ASSERT_TRUE(main.senders.WaitForSender());
     worker->requestInterruption();
     EXPECT_TRUE(worker->wait(3000));
     EXPECT_FALSE(handled);
