@@ -182,13 +182,14 @@ void TSearchForm::edit_AddNameKeyUp(QLineEdit *edit) {
 int TSearchForm::SearchLimit() const {
     bool ok = false;
     const int limit = edit_SearchLimit->text().toInt(&ok);
-    return ok ? limit : 1000;
+    // A page holds at least one result: 0 means the default, as no number does.
+    return ok && limit > 0 ? limit : 1000;
 }
 
 void TSearchForm::edit_SearchLimitExit() {
     bool ok = false;
     const int limit = edit_SearchLimit->text().toInt(&ok);
-    if (!ok) {
+    if (!ok || limit < 1) {
         edit_SearchLimit->setText(SearchLang::DefaultLimit);
         return;
     }

@@ -47,7 +47,7 @@ public:
 
     // The dialog's values as the query builder reads them.
     TSearchSettings Settings() const;
-    // The page limit of edit_SearchLimit; 1000 when it does not read.
+    // The page limit of edit_SearchLimit; 1000 when it does not read or is 0.
     int SearchLimit() const;
 
     // Results of the last OK.

@@ -49,7 +49,8 @@ TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fil
                             int limit, TSearchPage &page, const std::function<void(int message)> &post,
                             const std::atomic_bool *cancel) {
     TPageOutcome outcome;
-    if (!statement)
+    // A page of no rows steps nothing, so that no row is passed over.
+    if (!statement || limit < 1)
         return outcome;
     std::optional<SearchCancelScope> cancelling(std::in_place, db, cancel);
     int rc = sqlite3_step(statement);

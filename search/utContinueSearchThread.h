@@ -49,8 +49,8 @@ struct TPageOutcome {
 // the tree (tri-state tracking updates the select-all row). post receives
 // the message numbers to send to the main window: TickedResult,
 // UntickedResult and, at the end of the results, NoMoreResults. A row whose
-// handling fails is dropped and the next one read. Without a statement no row
-// is read and nothing is posted. Setting cancel (may be null) stops the
+// handling fails is dropped and the next one read. Without a statement, or
+// with a limit below 1, no row is read and nothing is posted. Setting cancel (may be null) stops the
 // reading, until a counted statement has given its first row: the rest of
 // its page only reads rows already found, so the page is completed and the
 // next page can follow it.

@@ -155,6 +155,10 @@ TEST(SearchForm, SizeAndLimitFields) {
     form.edit_SearchLimit->setText(QStringLiteral("99999999999"));
     form.edit_SearchLimitExit();
     EXPECT_EQ(form.edit_SearchLimit->text(), QStringLiteral("1000")) << "not a 32-bit number";
+    form.edit_SearchLimit->setText(QStringLiteral("0"));
+    EXPECT_EQ(form.SearchLimit(), 1000) << "a page holds at least one result";
+    form.edit_SearchLimitExit();
+    EXPECT_EQ(form.edit_SearchLimit->text(), QStringLiteral("1000"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
     form.edit_SearchLimit->setText(QStringLiteral("5000"));
     form.edit_SearchLimitExit();
