@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include "report/ReportFile.h"
+#include "support/Confined.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,8 @@ TEST(ReportFile, APathNamingNoFileIsRejectedAndNothingIsCreated) {
 }
 
 TEST(ReportFile, AFolderThatCannotTakeATemporaryFileLeavesTheReportAlone) {
+    if (!confined::RunsHere(confined::Kind::PermissionsBind))
+        return;
     QTemporaryDir dir;
     const QString sub = dir.filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkdir(sub));
