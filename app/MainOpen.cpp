@@ -217,7 +217,9 @@ void TMainForm::customEvent(QEvent *e) {
 void TMainForm::changeEvent(QEvent *e) {
     QMainWindow::changeEvent(e);
     // A window that only reads shows what another one may have saved
-    // meanwhile; its own marks cannot change otherwise.
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && ReportReadOnly() && m_session.Shown())
+    // meanwhile; its own marks cannot change otherwise. Not while a job's
+    // worker has the trees: its busy window coming and going activates this one.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && ReportReadOnly() && m_session.Shown() &&
+        !JobRunning())
         RunGuarded([this] { RefreshShownMarks(); });
 }

@@ -6,15 +6,20 @@
 
 #include "app/Main.h"
 #include "app/RecoveryPrompt.h"
+#include "app/uLang_Constants.h"
 #include "marks/uMarkPropagation.h"
 #include "marks/uPendingOperations.h"
 #include "marks/uRecoveryLog.h"
 #include "platform/MessageDialog.h"
 #include "platform/ReportLock.h"
+#include "platform/WindowMessages.h"
+#include "platform/ufWaitForm.h"
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
+#include "support/Confined.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +28,9 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -89,6 +97,8 @@ bool WritesRefused(const QString &target, bool folder) {
 }
 
 TEST(ReadOnlyReport, AProtectedFileOrFolderOpensForReadingAndIsLeftAlone) {
+    if (!confined::RunsHere(confined::Kind::PermissionsBind))
+        return;
     struct Case {
         const char *name;
         bool folder;
@@ -141,6 +151,40 @@ TEST(ReadOnlyReport, AProtectedFileOrFolderOpensForReadingAndIsLeftAlone) {
                      << notRefused.join(QStringLiteral(", ")).toStdString();
 }
 
+#ifndef _WIN32
+// A report on a file system mounted read-only, whether prepared by an earlier
+// opening or never: even root's writes are refused there.
+TEST(ReadOnlyReport, AReportOnAReadOnlyMountOpensForReadingAndIsLeftAlone) {
+    if (!confined::RunsHere(confined::Kind::OwnMounts))
+        return;
+    for (const bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared" : "never prepared");
+        ClearSettings();
+        const QString report = FreshPath(QStringLiteral("r.veskrep"));
+        const QString folder = QFileInfo(report).absolutePath();
+        ASSERT_TRUE(confined::MountScratch(folder)) << strerror(errno);
+        WriteSqlReport(report, kRows);
+        if (prepared)
+            auto w = OpenWindow(report);
+        ASSERT_TRUE(confined::RemountReadOnly(folder, true)) << strerror(errno);
+        const QByteArray bytes = Bytes(report);
+        {
+            MessageCapture messages;
+            auto w = OpenWindow(report);
+            ExpectReadOnly(*w, Lang::ReadOnlyMount);
+            w->tb_SaveButtonClick();
+            const QStringList told =
+                prepared ? QStringList()
+                         : QStringList{Lang::ReadOnlyMount + QStringLiteral("\rОтчет открыт только для чтения: "
+                                                                           "отметки и комментарии не сохраняются.")};
+            EXPECT_EQ(messages.Texts(), told) << messages.Texts().join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(Bytes(report), bytes);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.veskrep")});
+    }
+}
+#endif
+
 // Another viewer, in another process, holds the report's lock until killed.
 class OtherViewer {
 public:
@@ -187,6 +231,49 @@ TEST(ReadOnlyReport, AReportAnotherViewerHoldsOpensForReadingUntilItIsGone) {
     // And a second window of this process is told too.
     auto second = OpenWindow(report);
     EXPECT_TRUE(second->ReportReadOnly());
+}
+
+// A window that only reads shows, when activated, the marks another window
+// saved; not while a release pass holds its busy window, whose worker may
+// take the trees at any moment.
+TEST(ReadOnlyReport, ActivationShowsSavedMarksOnlyWhenNoJobRuns) {
+    ClearSettings();
+    const QString report = FreshPath(QStringLiteral("r.veskrep"));
+    WriteSqlReport(report, kRows);
+    auto writer = OpenWindow(report);
+    auto reader = OpenWindow(report);
+    ASSERT_TRUE(reader->ReportReadOnly());
+    reader->show();
+    reader->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return reader->isActiveWindow(); }));
+    CheckTree &tree = reader->FolderTree();
+    CheckNode *folder = nullptr;
+    for (CheckNode *n = tree.FirstChild(tree.FirstChild(nullptr)); n; n = tree.NextSibling(n))
+        if (RecordOfNode(tree, n)->id == 1)
+            folder = n;
+    ASSERT_NE(folder, nullptr);
+    QList<qint64> changed;
+    ASSERT_TRUE(writer->ApplyUserMark(CheckState::Ticked, 1, changed));
+    writer->tb_SaveButtonClick();
+    const auto activate = [&] {
+        QEvent activation(QEvent::ActivationChange);
+        QCoreApplication::sendEvent(reader.get(), &activation);
+    };
+
+    // The release worker has been handed the busy window.
+    BusyWindow *busy = nullptr;
+    KilnMessage give(Msg::GiveBusyWindow, reinterpret_cast<quintptr>(&busy));
+    QCoreApplication::sendEvent(reader.get(), &give);
+    ASSERT_NE(busy, nullptr);
+    ASSERT_TRUE(reader->JobRunning());
+    activate();
+    EXPECT_EQ(tree.GetCheckState(folder), CheckState::Unticked) << "refreshed while a job runs";
+
+    // The pass gave up: its close request ends the reservation.
+    PostMessage(busy->Receiver(), Msg::CloseRequest);
+    ASSERT_TRUE(WaitFor([&] { return !reader->JobRunning(); }));
+    activate();
+    EXPECT_EQ(tree.GetCheckState(folder), CheckState::Ticked);
 }
 
 TEST(FullDisk, SaveNeverClaimsSuccessAndTheNextSaveStoresWhatTheWindowShows) {
