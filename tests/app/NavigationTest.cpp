@@ -315,6 +315,7 @@ TEST_F(Navigation, FolderSizeAndStatisticsTab) {
     // A key while the figures wait holds them back only until the window is quiet.
     ASSERT_TRUE(w->statisticsPanel->Computing());
     QTest::keyClick(w->tv_FolderTree, Qt::Key_Shift);
+    EXPECT_FALSE(w->statisticsPanel->Computing()) << "the key stopped the figures";
     EXPECT_TRUE(WaitFor([&] { return text("lb_ReportFiles") == QStringLiteral("1"); }, 10000))
         << text("lb_ReportFiles").toStdString();
     EXPECT_TRUE(WaitFor([&] { return text("lb_FolderFiles") == QStringLiteral("1"); }, 10000))
