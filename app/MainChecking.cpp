@@ -88,6 +88,9 @@ void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, boo
 }
 
 void TMainForm::tv_FolderTreeChecked(CheckNode *node) {
+    // Results on show stay: their marks were refreshed when the tick was stored.
+    if (m_search->Active())
+        m_gesture.RefillDone();
     if (!m_gesture.RefillRequested() || !node || node != m_folderTree.Focused())
         return;
     // The focused folder's mark changed: the file list shows it afresh.

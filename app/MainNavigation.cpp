@@ -56,6 +56,12 @@ void TMainForm::WireNavigationAndMarks() {
         bool allowed = true;
         tv_FolderTreeExpanding(node, allowed);
     };
+    parts.keepsPage = [this](quint64 page) { return m_search->KeepsPage(page); };
+    parts.showPage = [this](quint64 page) { m_search->ShowPage(page); };
+    parts.showFolder = [this](CheckNode *folder) {
+        if (m_search->Active())
+            ShowFolderContents(folder);
+    };
     m_navigator = std::make_unique<Navigator>(std::move(parts));
     m_changedIds.reserve(100);
 

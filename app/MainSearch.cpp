@@ -2,7 +2,10 @@
 // here, and the window's commands forward to it.
 #include "app/AppDialogs.h"
 #include "app/Main.h"
+#include "app/Navigator.h"
 #include "app/SearchController.h"
+#include "browse/uDirectoryList.h"
+#include "report/uCheckHelper.h"
 #include "platform/CheckTreeView.h"
 #include "platform/ufWaitForm.h"
 #include "search/uSearchLang.h"
@@ -44,6 +47,19 @@ void TMainForm::WireSearch() {
         }
         m_indexStatus->setText(text);
         m_indexStatus->setVisible(!text.isEmpty());
+    };
+    parts.pageShown = [this](quint64 page) { m_navigator->PageShown(page); };
+    parts.pageMarks = [this] {
+        RefreshPageMarks(nullptr);
+        // A result commented through its folder since shows it too.
+        CheckNode *page = m_filesTree.FirstChild(nullptr);
+        for (CheckNode *n = m_filesTree.FirstChild(page); n; n = m_filesTree.NextSibling(n)) {
+            TDirectoryList *record = RecordOfNode(m_filesTree, n);
+            QString comment;
+            if (record)
+                record->SetHasComment(ReadComment(m_session.Connection(), record->id, comment));
+        }
+        RepaintTrees();
     };
     m_search = std::make_unique<SearchController>(std::move(parts));
 

@@ -45,12 +45,16 @@ void TMainForm::ShowFolderContents(CheckNode *folder) {
         return;
     m_search->SetActive(false);
     m_gesture.RequestRefill();
-    if (m_folderTree.Focused() != folder)
+    const bool focusMoves = m_folderTree.Focused() != folder;
+    if (focusMoves)
         m_folderTree.SetFocused(folder);
     if (m_gesture.RefillRequested() && m_folderTree.Contains(folder)) {
         bool allowed = true;
         tv_FolderTreeFocusChanging(folder, folder, allowed);
     }
+    // Leaving the results for the folder in focus is a visit too.
+    if (!focusMoves && m_folderTree.Contains(folder))
+        m_navigator->FocusChanged(folder);
     m_gesture.RefillDone();
     m_search->ShowOutcome();
 }

@@ -12,16 +12,22 @@ void TNavigationHistory::Clear() {
     m_owner = 0;
 }
 
-bool TNavigationHistory::RecordVisit(qint64 id) {
+bool TNavigationHistory::RecordVisit(qint64 id) { return Record(Entry{id, true, 0}); }
+
+bool TNavigationHistory::RecordPage(quint64 page) { return Record(Entry{0, true, page}); }
+
+bool TNavigationHistory::Record(const Entry &entry) {
     if (m_entries.empty())
         m_entries.assign(1, Entry{});
+    if (m_entries[m_current] == entry)
+        return false;
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(m_current) + 1, m_entries.end());
     if (m_entries[m_current].set) {
-        m_entries.push_back(Entry{id, true});
+        m_entries.push_back(entry);
         ++m_current;
         return true;
     }
-    m_entries[m_current] = Entry{id, true};
+    m_entries[m_current] = entry;
     return false;
 }
 
@@ -75,7 +81,7 @@ void TNavigationHistory::DropAt(std::size_t index) {
         m_current = m_entries.size() - 1;
     // K, L, K with L gone would make Prev stay on K.
     for (std::size_t i = m_entries.size(); i-- > 1;) {
-        if (m_entries[i].set && m_entries[i - 1].set && m_entries[i].id == m_entries[i - 1].id) {
+        if (m_entries[i].set && m_entries[i] == m_entries[i - 1]) {
             m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
             if (i <= m_current && m_current > 0)
                 --m_current;

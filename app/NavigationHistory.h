@@ -1,7 +1,9 @@
 #pragma once
-// The back/forward history of the folders visited in the folder tree. An
-// entry holds the id of the folder's record, never a node: the release
-// worker may free a visited folder, and Prev finds it again by its id.
+// The back/forward history of the folders visited in the folder tree and of
+// the pages of search results shown. A folder entry holds the id of the
+// folder's record, never a node: the release worker may free a visited
+// folder, and Prev finds it again by its id. A page entry holds the number
+// the search keeps the page under.
 #include <QtGlobal>
 #include <functional>
 #include <vector>
@@ -11,6 +13,8 @@ public:
     struct Entry {
         qint64 id = 0;
         bool set = false; // false: the empty first entry of a new history
+        quint64 page = 0; // nonzero: a page of search results, id unused
+        bool operator==(const Entry &) const = default;
     };
 
     // A history that belongs to no report: no entries at all.
@@ -26,7 +30,10 @@ public:
     // A visit to the folder with this id: the forward part goes; the id is
     // appended after the current entry, or stored in the empty first entry.
     // Returns whether an entry was appended (then there is a previous one).
+    // Visiting the folder the current entry holds adds nothing.
     bool RecordVisit(qint64 id);
+    // The same for a page of search results shown.
+    bool RecordPage(quint64 page);
 
     // Moves to the nearest earlier (later) entry that reachable() accepts and
     // returns it; entries that it rejects are dropped on the way. Null when
@@ -43,6 +50,7 @@ public:
     std::size_t CurrentIndex() const { return m_current; }
 
 private:
+    bool Record(const Entry &entry);
     void DropAt(std::size_t index);
 
     std::vector<Entry> m_entries;

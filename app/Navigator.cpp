@@ -36,10 +36,19 @@ void Navigator::FocusChanged(CheckNode *node) {
     const TDirectoryList *record = RecordOfNode(*m_parts.folders, node);
     if (!record || m_history.IsEmpty())
         return;
-    if (m_history.RecordVisit(record->id)) {
+    Visited(m_history.RecordVisit(record->id));
+}
+
+void Navigator::PageShown(quint64 page) {
+    Sync();
+    if (!m_history.IsEmpty())
+        Visited(m_history.RecordPage(page));
+}
+
+void Navigator::Visited(bool appended) {
+    if (appended)
         m_parts.prev->setEnabled(true);
-        m_parts.next->setEnabled(false);
-    }
+    m_parts.next->setEnabled(m_history.HasNext());
 }
 
 bool Navigator::Load(CheckNode *node) {
@@ -115,27 +124,42 @@ void Navigator::Focus(CheckNode *node) {
     }
 }
 
+bool Navigator::Reach(const TNavigationHistory::Entry &entry, CheckNode *&node) {
+    node = nullptr;
+    if (entry.page)
+        return m_parts.keepsPage && m_parts.keepsPage(entry.page);
+    return (node = Reveal(entry.id)) != nullptr;
+}
+
 void Navigator::Prev() {
     Sync();
     CheckNode *found = nullptr;
-    m_history.Back([&](const TNavigationHistory::Entry &e) { return (found = Reveal(e.id)) != nullptr; });
-    GoTo(found);
+    const TNavigationHistory::Entry *reached =
+        m_history.Back([&](const TNavigationHistory::Entry &e) { return Reach(e, found); });
+    GoTo(reached, found);
 }
 
 void Navigator::Next() {
     Sync();
     CheckNode *found = nullptr;
-    m_history.Forward([&](const TNavigationHistory::Entry &e) { return (found = Reveal(e.id)) != nullptr; });
-    GoTo(found);
+    const TNavigationHistory::Entry *reached =
+        m_history.Forward([&](const TNavigationHistory::Entry &e) { return Reach(e, found); });
+    GoTo(reached, found);
 }
 
-void Navigator::GoTo(CheckNode *node) {
-    // The node the history step reached; nothing runs between that and here.
-    if (node) {
+void Navigator::GoTo(const TNavigationHistory::Entry *entry, CheckNode *node) {
+    // What the history step reached; nothing runs between that and here.
+    const TNavigationHistory::Entry reached = entry ? *entry : TNavigationHistory::Entry{};
+    if (reached.page) {
+        m_parts.showPage(reached.page);
+    } else if (node) {
         OpenAbove(node);
         // The focus change this causes is not a new visit.
         m_arriving = node;
         const auto arrived = qScopeGuard([this] { m_arriving = nullptr; });
+        // Results on show give way to the folder, also to the one in focus.
+        if (m_parts.showFolder)
+            m_parts.showFolder(node);
         Focus(node);
     }
     UpdateButtons();

@@ -1,7 +1,8 @@
 #pragma once
-// Moving between the folders of the open report: the history walked by Prev
-// and Next, Up, and going to an item by its id, loading every folder level
-// on the way. Main thread only; it owns the history and nothing else.
+// Moving between the folders of the open report and the pages of search
+// results: the history walked by Prev and Next, Up, and going to an item by
+// its id, loading every folder level on the way. Main thread only; it owns
+// the history and nothing else.
 #include "app/NavigationHistory.h"
 
 #include <QtGlobal>
@@ -26,11 +27,18 @@ public:
         std::function<quintptr()> opening;
         // Loads the children of a folder node, behind the busy window.
         std::function<void(CheckNode *)> loadChildren;
+        // Whether a page of results is still kept, and showing it in the
+        // file list; showing a folder's contents there (results or not).
+        std::function<bool(quint64)> keepsPage;
+        std::function<void(quint64)> showPage;
+        std::function<void(CheckNode *)> showFolder;
     };
     explicit Navigator(Parts parts);
 
     // The folder tree's focus moved to node (not by Prev or Next): a visit.
     void FocusChanged(CheckNode *node);
+    // A page of search results took the file list: a visit as well.
+    void PageShown(quint64 page);
     void Prev();
     void Next();
     void Up();
@@ -49,8 +57,11 @@ public:
 private:
     // The history belongs to the report opened last.
     void Sync();
-    // Focuses the node a history step reached (null: none), not as a visit.
-    void GoTo(CheckNode *node);
+    // Whether a history step can land on entry; a folder's node goes to node.
+    bool Reach(const TNavigationHistory::Entry &entry, CheckNode *&node);
+    // Shows what a history step reached (null: nothing), not as a visit.
+    void GoTo(const TNavigationHistory::Entry *entry, CheckNode *node);
+    void Visited(bool appended);
     // True when node is still in the tree after loadChildren(node) ran.
     bool Load(CheckNode *node);
 

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 
 // Runs handler for every event of the watched object; true swallows it.
@@ -113,7 +115,11 @@ void SearchController::Wire() {
         if (e->type() != QEvent::MouseButtonRelease || !m_active)
             return false;
         auto *mouse = static_cast<QMouseEvent *>(e);
-        CheckNode *node = folderView->NodeAt(mouse->position().toPoint());
+        const QPoint pos = mouse->position().toPoint();
+        CheckNode *node = folderView->NodeAt(pos);
+        // A tick is no click on the folder: the results stay.
+        if (node && folderView->CheckBoxRect(node).adjusted(-1, 0, 1, 0).contains(pos))
+            return false;
         if (mouse->button() == Qt::LeftButton && node && node == m_parts.folders->Focused())
             RunGuarded([&] { m_parts.showFolderContents(node); });
         return false;
@@ -150,9 +156,88 @@ void SearchController::ClearPage() {
         TreeUpdateBlock block(*m_parts.files);
         m_parts.files->Clear();
     }
-    if (m_session.page)
+    if (m_session.page) {
         m_parts.pageGoing(*m_session.page);
+        // Kept for the history; the oldest page goes for good.
+        if (m_shown.number) {
+            m_kept.push_back(KeptPage{m_shown, std::move(m_session.page)});
+            if (m_kept.size() > kKeptPages)
+                m_kept.erase(m_kept.begin());
+        }
+    }
     m_session.page.reset();
+    m_shown = PageInfo{};
+}
+
+bool SearchController::KeepsPage(quint64 number) const {
+    if (number && m_session.page && m_shown.number == number)
+        return true;
+    return std::any_of(m_kept.begin(), m_kept.end(), [&](const KeptPage &k) { return k.info.number == number; });
+}
+
+const SearchController::KeptPage *SearchController::KeptNext() const {
+    if (!m_shown.number)
+        return nullptr;
+    for (const KeptPage &k : m_kept)
+        if (k.info.search == m_shown.search && k.info.index == m_shown.index + 1)
+            return &k;
+    return nullptr;
+}
+
+bool SearchController::MoreAvailable() const {
+    if (KeptNext())
+        return true;
+    // Only the last page read of the current search continues its statement.
+    return m_shown.number && m_shown.search == m_searches && m_shown.index == m_frontier && m_session.statement;
+}
+
+void SearchController::ShowResultBar() {
+    const TMainFormUi &ui = *m_parts.ui;
+    ui.mi_MoreResults->setEnabled(MoreAvailable());
+    ui.gb_MoreResults->setVisible(true);
+    ui.btn_MoreResults->setEnabled(ui.mi_MoreResults->isEnabled());
+}
+
+bool SearchController::ShowPage(quint64 number) {
+    AssertMainThread();
+    const bool onShow = number && m_session.page && m_shown.number == number;
+    auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptPage &k) { return k.info.number == number; });
+    if (!onShow && kept == m_kept.end())
+        return false;
+    const TMainFormUi &ui = *m_parts.ui;
+    CheckTree &files = *m_parts.files;
+    {
+        TreeUpdateBlock block(files);
+        DetachedCheckHandlers detached(files);
+        files.Clear();
+        if (!onShow) {
+            KeptPage back = std::move(*kept);
+            m_kept.erase(kept);
+            ClearPage(); // the page on show is kept in its turn
+            m_session.page = std::move(back.page);
+            m_shown = back.info;
+        }
+        if (m_parts.listReplaced)
+            m_parts.listReplaced();
+        TSearchPage &page = *m_session.page;
+        CheckNode *selectAll = AddNode(files, nullptr, page.selectAll.get());
+        for (const auto &result : page.results)
+            AddNode(files, selectAll, result.get());
+        files.SetExpanded(selectAll, true);
+        files.SetHidden(selectAll, !files.FirstChild(selectAll));
+    }
+    m_active = true;
+    m_interrupted = m_shown.interrupted;
+    ui.lbl_FoundedCount->setText(m_shown.found);
+    ui.lbl_FoundedCount->adjustSize();
+    ui.lbl_ShownCount->setText(m_shown.shown);
+    ui.lbl_ShownCount->adjustSize();
+    ShowResultBar();
+    // Marks may have changed while the page was away.
+    if (m_parts.pageMarks)
+        m_parts.pageMarks();
+    ShowOutcome();
+    return true;
 }
 
 void SearchController::Forget() {
@@ -160,6 +245,8 @@ void SearchController::Forget() {
     m_session.statement.reset();
     m_session.pressPoint.reset();
     ClearPage();
+    m_kept.clear();
+    m_frontier = 0;
     m_active = false;
     const TMainFormUi &ui = *m_parts.ui;
     ui.gb_MoreResults->setVisible(false);
@@ -256,13 +343,27 @@ void SearchController::FastSearch() {
     LoadPage(&start);
 }
 
-void SearchController::MoreResults() { LoadPage(nullptr); }
+void SearchController::MoreResults() {
+    if (const KeptPage *next = KeptNext()) {
+        const quint64 number = next->info.number;
+        if (ShowPage(number) && m_parts.pageShown)
+            m_parts.pageShown(number);
+        return;
+    }
+    if (!MoreAvailable())
+        return;
+    LoadPage(nullptr);
+}
 
 void SearchController::LoadPage(TSearchStart *start) {
     AssertMainThread();
     const TMainFormUi &ui = *m_parts.ui;
     CheckTree &files = *m_parts.files;
     TPageOutcome outcome;
+    if (start) {
+        ++m_searches;
+        m_frontier = 0;
+    }
     {
         TreeUpdateBlock block(files);
         TWaitForm *busy = m_parts.busyWindow(SearchLang::WaitSearch);
@@ -332,6 +433,12 @@ void SearchController::LoadPage(TSearchStart *start) {
     ui.lbl_ShownCount->adjustSize();
     if (!ui.mi_MoreResults->isEnabled())
         m_session.statement.reset();
+    if (m_session.page) {
+        m_shown = PageInfo{++m_lastPage, m_searches, ++m_frontier, ui.lbl_ShownCount->text(),
+                           ui.lbl_FoundedCount->text(), m_interrupted};
+        if (m_parts.pageShown)
+            m_parts.pageShown(m_shown.number);
+    }
     ShowOutcome();
 }
 

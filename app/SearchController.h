@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CheckTree;
 class QWidget;
@@ -48,13 +49,23 @@ public:
         std::function<void(CheckNode *)> showFolderContents;
         // How far the name index is; empty when there is nothing to tell.
         std::function<void(const QString &)> indexStatus;
+        // A page took the file list (a visit in the history); a kept page
+        // came back and shows the table's marks again.
+        std::function<void(quint64)> pageShown;
+        std::function<void()> pageMarks;
     };
     SearchController(Parts parts);
     ~SearchController();
 
     void FastSearch();
     void FullSearch();
+    // The next page: kept from before, or read from the search statement.
     void MoreResults();
+    // Pages shown before stay for a while, so that the history can come back
+    // to them (by the number pageShown told).
+    bool KeepsPage(quint64 number) const;
+    // Shows that page again in the file list; false when it is not kept.
+    bool ShowPage(quint64 number);
     // The report's name index: opened when it is there and current, built in
     // the background otherwise; searches use it once it is ready. Closing
     // the report stops a build and lets the index go.
@@ -98,6 +109,26 @@ private:
     const TDirectoryList *FocusedResult() const;
     const TDirectoryList *AsResult(const TDirectoryList *record) const;
 
+    // What a page showed beside its results.
+    struct PageInfo {
+        quint64 number = 0; // 0: no page
+        quint64 search = 0;
+        int index = 0; // 1 for a search's first page
+        QString shown;
+        QString found;
+        bool interrupted = false;
+    };
+    struct KeptPage {
+        PageInfo info;
+        std::unique_ptr<TSearchPage> page;
+    };
+    static constexpr std::size_t kKeptPages = 8;
+    // The page after the one on show, when it is kept.
+    const KeptPage *KeptNext() const;
+    // "Еще результаты..." leads somewhere from the page on show.
+    bool MoreAvailable() const;
+    void ShowResultBar();
+
     Parts m_parts;
     TSearchSession m_session;
     bool m_active = false;
@@ -106,6 +137,11 @@ private:
     bool m_interrupted = false; // the last page was stopped by Esc
     bool m_usedIndex = false;
     int m_pageLimit = 1000;
+    PageInfo m_shown; // the page in m_session.page
+    quint64 m_lastPage = 0;
+    quint64 m_searches = 0;
+    int m_frontier = 0; // the last page of the current search read so far
+    std::vector<KeptPage> m_kept; // oldest first, the page on show not among them
     std::atomic_bool m_cancel{false};
 
     QString m_reportPath;

@@ -2,23 +2,30 @@
 // found, each result's folder, going to a result's folder with the result
 // selected, a double click on a folder result, and a click on the focused
 // folder that brings its contents back; a comment written on a result shows
-// in the result's folder loaded before.
+// in the result's folder loaded before. Pages of results are places in the
+// history: Back leads to them again with the marks of now, and a tick in the
+// folder tree leaves them listed.
 #include "AppTestSupport.h"
 
 #include "app/Main.h"
 #include "app/uLang_Constants.h"
+#include "marks/uMarkPropagation.h"
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTreeView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QAction>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -256,6 +263,115 @@ TEST_F(SearchResults, ClickOnTheFocusedFolderBringsItsContentsBack) {
     EXPECT_FALSE(m_window->SearchMode());
     EXPECT_EQ(FileListNames(), contents);
     EXPECT_FALSE(m_window->lbl_NothingFound->isVisibleTo(m_window->tv_FilesTree));
+}
+
+TEST_F(SearchResults, BackLeadsToTheResultsWithTheMarksOfNow) {
+    CheckTree &files = m_window->FilesTree();
+    ASSERT_NO_FATAL_FAILURE(ClickItem(m_window->tv_FolderTree, m_window->FolderTree().FirstChild(nullptr)));
+    FastSearch(QStringLiteral("дети*"));
+    ASSERT_NE(ResultNode(5), nullptr);
+    const QStringList results = FileListNames();
+
+    // Go-to-folder, a tick there, Back: the same results, the tick shown.
+    CheckTreeView *view = m_window->tv_FilesTree;
+    const QPoint pos = NamePoint(view, ResultNode(5));
+    SendMouse(view, QEvent::MouseButtonPress, pos, Qt::RightButton);
+    SendMouse(view, QEvent::MouseButtonRelease, pos, Qt::RightButton);
+    m_window->mi_GoToFolderClick();
+    ASSERT_EQ(FocusedId(m_window->FolderTree()), 4);
+    CheckNode *inFolder = nullptr;
+    for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
+        if (RecordOfNode(files, n)->id == 5)
+            inFolder = n;
+    ASSERT_NE(inFolder, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickCheckBox(view, inFolder));
+    ASSERT_TRUE(m_window->tb_Prev->isEnabled());
+    m_window->tb_PrevClick();
+    EXPECT_TRUE(m_window->SearchMode());
+    EXPECT_EQ(FileListNames(), results);
+    ASSERT_NE(ResultNode(5), nullptr);
+    EXPECT_EQ(files.GetCheckState(ResultNode(5)), CheckState::Ticked);
+    EXPECT_EQ(files.GetCheckState(SelectAllNode()), CheckState::PartlyTicked);
+    EXPECT_TRUE(m_window->gb_MoreResults->isVisibleTo(m_window.get()));
+
+    // Next goes to the folder again; a double click on a folder result and
+    // Back come to the results as well.
+    ASSERT_TRUE(m_window->tb_Next->isEnabled());
+    m_window->tb_NextClick();
+    EXPECT_FALSE(m_window->SearchMode());
+    EXPECT_EQ(FileListNames(), (QStringList{QStringLiteral("x.txt"), QStringLiteral("Дети")}));
+    m_window->tb_PrevClick();
+    ASSERT_TRUE(m_window->SearchMode());
+    SendMouse(view, QEvent::MouseButtonDblClick, NamePoint(view, ResultNode(7)), Qt::LeftButton);
+    ASSERT_EQ(FocusedId(m_window->FolderTree()), 7);
+    m_window->tb_PrevClick();
+    EXPECT_TRUE(m_window->SearchMode());
+    EXPECT_EQ(FileListNames(), results);
+
+    // Back once more: the folder the search began in, its contents listed.
+    m_window->tb_PrevClick();
+    EXPECT_FALSE(m_window->SearchMode());
+    EXPECT_EQ(FileListNames(), (QStringList{QStringLiteral("a"), QStringLiteral("дети")}));
+}
+
+TEST_F(SearchResults, ATickInTheFolderTreeLeavesTheResultsListed) {
+    CheckTree &folders = m_window->FolderTree();
+    CheckNode *root = folders.FirstChild(nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickItem(m_window->tv_FolderTree, root));
+    FastSearch(QStringLiteral("дети*"));
+    const QStringList results = FileListNames();
+    ASSERT_NO_FATAL_FAILURE(ClickCheckBox(m_window->tv_FolderTree, root));
+    EXPECT_TRUE(m_window->SearchMode());
+    EXPECT_EQ(FileListNames(), results);
+    ASSERT_NE(ResultNode(7), nullptr);
+    EXPECT_EQ(m_window->FilesTree().GetCheckState(ResultNode(7)), CheckState::Ticked);
+    EXPECT_EQ(EffectiveMark(m_window->MainConnection(), 7), CheckState::Ticked);
+}
+
+// More pages than one: Back and "Еще результаты..." walk the pages read,
+// the second time without reading them again.
+TEST(SearchPages, BackAndMoreResultsWalkThePagesRead) {
+    ClearSettings();
+    QList<FixtureRow> rows{{2, -1, true, QStringLiteral("d"), 0}};
+    for (int i = 0; i < 1100; ++i)
+        rows.append({100 + i, 2, false, QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')), 1});
+    const QString path = FreshPath(QStringLiteral("pages.veskrep"));
+    WriteSqlReport(path, rows);
+    TMainForm window(path);
+    ASSERT_TRUE(WaitFor([&] { return window.ReportRoot() != nullptr; }));
+    window.show();
+    ASSERT_NO_FATAL_FAILURE(ClickItem(window.tv_FolderTree, window.FolderTree().FirstChild(nullptr)));
+    CheckTree &files = window.FilesTree();
+    const auto firstResult = [&] {
+        CheckNode *first = files.FirstChild(files.FirstChild(nullptr));
+        return first ? RecordOfNode(files, first)->id : 0;
+    };
+    window.edit_Search->setText(QStringLiteral("f*"));
+    window.tb_FastSearchClick();
+    ASSERT_EQ(window.lbl_ShownCount->text(), QStringLiteral("1 - 1000"));
+    const qint64 pageOne = firstResult();
+    window.mi_MoreResultsClick();
+    ASSERT_EQ(window.lbl_ShownCount->text(), QStringLiteral("1001 - 1100"));
+    EXPECT_FALSE(window.mi_MoreResults->isEnabled());
+    const qint64 pageTwo = firstResult();
+
+    window.tb_PrevClick();
+    EXPECT_EQ(window.lbl_ShownCount->text(), QStringLiteral("1 - 1000"));
+    EXPECT_EQ(firstResult(), pageOne);
+    EXPECT_EQ(window.lbl_FoundedCount->text(), QStringLiteral("1100"));
+    EXPECT_TRUE(window.mi_MoreResults->isEnabled());
+    EXPECT_TRUE(window.btn_MoreResults->isEnabled());
+
+    BusyWindowWatch busy;
+    window.mi_MoreResultsClick();
+    EXPECT_EQ(window.lbl_ShownCount->text(), QStringLiteral("1001 - 1100"));
+    EXPECT_EQ(firstResult(), pageTwo);
+    EXPECT_TRUE(busy.shownTexts.isEmpty()) << "a page kept is not read again";
+    EXPECT_FALSE(window.tb_Next->isEnabled());
+
+    window.tb_PrevClick();
+    window.tb_PrevClick();
+    EXPECT_FALSE(window.SearchMode()) << "before the search: the folder it began in";
 }
 
 TEST(MainWindowLook, NothingShownBeforeItIsNeeded) {
