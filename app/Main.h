@@ -288,5 +288,6 @@ private:
     std::unique_ptr<class UserWork> m_userWork;
     class QLabel *m_writeStatus = nullptr;
     WindowPlace m_place; // held while the window lives
+    class FileColumns *m_columns = nullptr; // owned by the file list
     class QLabel *m_indexStatus = nullptr; // how far the name index is
 };

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QTimer>
 
 void TMainForm::tv_FolderTreeExpanding(CheckNode *node, bool &allowed) {
     m_gesture.Disarm();
@@ -100,6 +101,8 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
         ShowDeletedMark(m_currentItem);
         StatisticsFolderFocused(record);
     });
+    // The list is measured once its update blocks are closed.
+    QTimer::singleShot(0, this, [this] { FitFileColumns(); });
     delete filler; // not started when the loader failed
     allowed = true;
 }

@@ -1,6 +1,7 @@
 // Closing the report and shutting down.
 #include "app/AppDialogs.h"
 #include "app/Main.h"
+#include "app/FileColumns.h"
 #include "app/SearchController.h"
 #include "app/TLoadThread.h"
 #include "app/uLang_Constants.h"
@@ -76,6 +77,8 @@ void TMainForm::SaveLayout() {
     const QPoint topLeft = maximized ? normal.topLeft() - frameOffset : pos();
     WriteLayout(normal.width(), normal.height(), topLeft.y(), topLeft.x(), gb_InfoGroupBox->height(),
                 gb_FoldersTree->width(), maximized);
+    if (m_columns)
+        m_columns->Save();
 }
 
 void TMainForm::FormClose() { CloseReport(); }

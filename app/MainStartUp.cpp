@@ -5,6 +5,7 @@
 #include "app/LayoutBounds.h"
 #include "app/WindowPlace.h"
 #include "app/Main.h"
+#include "app/FileColumns.h"
 #include "app/SearchController.h"
 #include "app/TLoadThread.h"
 #include "app/uLang_Constants.h"
@@ -114,6 +115,8 @@ void TMainForm::StartUp(const QString &reportArgument) {
 }
 
 void TMainForm::RestoreLayout() {
+    m_columns = new FileColumns(tv_FilesTree);
+    m_columns->Restore();
     // The list has its width once the window shows.
     QTimer::singleShot(0, this, [this] { FitFileColumns(); });
     std::optional<LayoutRecord> record = ReadLayout();
@@ -157,22 +160,15 @@ void TMainForm::FitFirstSize() {
 }
 
 void TMainForm::FitFileColumns() {
-    // At the first size every column shows without scrolling sideways: the
-    // columns give up the missing width in proportion.
+    // Until the user sizes a column, the columns fit their contents within
+    // the list, measured on the first rows it shows.
+    if (!m_columns || m_columns->Fitted())
+        return;
     if (layout())
         layout()->activate();
     if (p_MainPanel->layout())
         p_MainPanel->layout()->activate();
-    QHeaderView *header = tv_FilesTree->Header();
-    if (!header || header->count() == 0 || header->length() == 0)
-        return;
-    const int room = tv_FilesTree->width() - 2 * tv_FilesTree->frameWidth() -
-                     tv_FilesTree->verticalScrollBar()->sizeHint().width();
-    const int total = header->length();
-    if (room <= 0 || total <= room)
-        return;
-    for (int i = 0; i < header->count(); ++i)
-        header->resizeSection(i, std::max(40, header->sectionSize(i) * room / total));
+    m_columns->Fit();
 }
 
 void TMainForm::ApplyLayout(const StoredLayout &stored) {

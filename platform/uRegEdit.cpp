@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -87,6 +88,29 @@ std::optional<LayoutRecord> ReadLayout()
     r.SplitterLeft = ReadInt(s, QStringLiteral("splitter2_left"));
     r.Maximized = ReadFlag(s, QStringLiteral("fullScreen"));
     return r;
+}
+
+void WriteColumnWidths(const QList<int> &widths)
+{
+    QStringList parts;
+    for (int w : widths)
+        parts << QString::number(w);
+    QSettings s = OpenSettings();
+    s.setValue(QStringLiteral("files_columns"), parts.join(QLatin1Char(',')));
+}
+
+QList<int> ReadColumnWidths()
+{
+    const QSettings s = OpenSettings();
+    QList<int> widths;
+    for (const QString &part : s.value(QStringLiteral("files_columns")).toString().split(QLatin1Char(','))) {
+        bool ok = false;
+        const int w = part.trimmed().toInt(&ok);
+        if (!ok || w < 0)
+            return {};
+        widths << w;
+    }
+    return widths;
 }
 
 QString DesktopExecLine(const QString &programPath)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <climits>
+#include <QList>
 #include <optional>
 
 struct LayoutRecord {
@@ -25,6 +26,11 @@ QString ReadBaseName(); // empty when none is stored
 void WriteLayout(int width, int height, int top, int left, int infoPanelHeight, int splitterLeft, bool maximized);
 // Nothing when no "form_size_x" is stored.
 std::optional<LayoutRecord> ReadLayout();
+
+// The file list's column widths the user set, in column order; empty when
+// none are stored or what is stored cannot be read.
+void WriteColumnWidths(const QList<int> &widths);
+QList<int> ReadColumnWidths();
 
 // Associates "*.veskrep" with the program at programPath, the path quoted.
 // Linux: a shared-mime-info package and a desktop entry under $XDG_DATA_HOME,
