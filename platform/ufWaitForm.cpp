@@ -3,6 +3,7 @@
 #include "platform/MainThread.h"
 #include "platform/NamedMutex.h"
 #include "platform/ThreadHandover.h"
+#include "platform/TypeAhead.h"
 #include "platform/WaitSpinner.h"
 #include "platform/WindowMessages.h"
 
@@ -75,6 +76,7 @@ TWaitForm::TWaitForm(QWidget *owner, const QString &text)
     m_text = text;
     LayoutText();
     m_closePermission = false;
+    new TypeAhead(this);
 }
 
 TWaitForm::~TWaitForm()
@@ -226,6 +228,9 @@ int TWaitForm::ShowModal()
     setResult(0);
     SetPhase(true);
     show();
+    // The keys typed meanwhile come here to be kept (the window it covers
+    // drops them), also where no window manager hands the keyboard on.
+    activateWindow();
     if (m_inPhase)
         loop.exec(QEventLoop::DialogExec);
     if (m_loop == &loop)
