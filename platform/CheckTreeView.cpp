@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QThread>
@@ -417,16 +418,19 @@ void CheckTreeView::ScrollIntoView(CheckNode *node)
     const int row = RowOf(node);
     if (row < 0)
         return;
+    if (!HasColumns())
+        ScrollSideways(node, row);
     QScrollBar *v = verticalScrollBar();
     const int top = row * m_rowHeight;
     if (top < v->value())
         v->setValue(top);
     else if (top + m_rowHeight > v->value() + viewport()->height())
         v->setValue(top + m_rowHeight - viewport()->height());
-    if (HasColumns())
-        return;
-    // Sideways too: a deep folder shows its box and as much of its name as
-    // fits, its box first.
+}
+
+// A deep folder shows its box and as much of its name as fits, its box first.
+void CheckTreeView::ScrollSideways(CheckNode *node, int row)
+{
     const Layout l = LayoutOf(m_rows[row]);
     const int left = (m_showLines ? l.buttonCenter - m_indent / 2 : (l.check >= 0 ? l.check : l.image)) - 2;
     const QString text = OnGetText ? OnGetText(node, 0) : QString();
@@ -435,6 +439,13 @@ void CheckTreeView::ScrollIntoView(CheckNode *node)
     // The width follows the rows painted so far; this one may not be among them.
     if (right + h->value() > m_treeWidth) {
         m_treeWidth = right + h->value();
+        UpdateScrollBars();
+    }
+    // A scroll bar that comes now would only be placed later and then cover
+    // the last rows: the rows are measured with it in place.
+    if ((h->maximum() > 0) != h->isVisibleTo(this)) {
+        QEvent layout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &layout);
         UpdateScrollBars();
     }
     int shift = 0;

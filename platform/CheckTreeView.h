@@ -126,6 +126,7 @@ private:
     void Toggle(CheckNode *node);
     void ToggleExpanded(CheckNode *node);
     void RevealExpanded(CheckNode *node);
+    void ScrollSideways(CheckNode *node, int row);
     void FocusAndSelect(CheckNode *node);
     int FocusedRow() const;
     void PaintRow(QPainter &p, int index, int y);

@@ -373,3 +373,34 @@ TEST(CheckTreeView, ADeepNodeIsBroughtIntoViewSidewaysBoxFirst)
     EXPECT_TRUE(boxInView(chain.front()));
     EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
 }
+
+TEST(CheckTreeView, ADeepLastRowIsNotLeftUnderTheScrollBarItBrings)
+{
+    // 15 nested folders that fit the height exactly, opened and brought into
+    // view before any of them was painted: the scroll bar that the deepest
+    // name needs takes height, and the row must still show whole.
+    CheckTree tree;
+    std::vector<CheckNode *> chain;
+    for (int i = 0; i < 15; ++i) {
+        chain.push_back(tree.AddChild(chain.empty() ? nullptr : chain.back(), nullptr));
+        tree.SetCheckType(chain.back(), CheckType::TriState);
+    }
+    CheckTreeView view;
+    view.SetTree(&tree);
+    view.SetShowTreeLines(true);
+    view.OnGetText = [](CheckNode *, int) { return QStringLiteral("a folder with a long name"); };
+    view.resize(300, 15 * view.RowHeight() + 2 * view.frameWidth() + 4);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    for (CheckNode *n : chain)
+        tree.SetExpanded(n, true);
+    view.ScrollIntoView(chain.back());
+    QApplication::processEvents();
+    const QRect row = view.NodeRect(chain.back());
+    EXPECT_GE(row.top(), 0);
+    EXPECT_LE(row.bottom(), view.viewport()->height() - 1) << "row " << row.top() << " of "
+                                                           << view.viewport()->height();
+    const QRect box = view.CheckBoxRect(chain.back());
+    EXPECT_TRUE(box.left() >= 0 && box.right() < view.viewport()->width());
+}
