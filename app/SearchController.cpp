@@ -350,7 +350,8 @@ void SearchController::MoreResults() {
             m_parts.pageShown(number);
         return;
     }
-    if (!MoreAvailable())
+    // An earlier page whose next one is gone has no statement to go on with.
+    if (m_session.page && m_shown.number && (m_shown.search != m_searches || m_shown.index != m_frontier))
         return;
     LoadPage(nullptr);
 }

@@ -190,7 +190,8 @@ TEST_F(Comments, AKeyThatMovesTheFolderKeepsWhatWasTypedForItsItem) {
     EXPECT_EQ(Stored(1), std::nullopt);
     EXPECT_EQ(Stored(kReportRootId), std::nullopt);
 
-    // Results stay listed when the folder moves by key: the result keeps the panel.
+    // Back from the results to the folder before them: what was typed is
+    // stored for the result it was typed for, and Next shows it there again.
     w->edit_Search->setText(QStringLiteral("a.txt"));
     w->tb_FastSearchClick();
     ASSERT_TRUE(w->SearchMode());
@@ -202,10 +203,15 @@ TEST_F(Comments, AKeyThatMovesTheFolderKeepsWhatWasTypedForItsItem) {
     w->mem_Comments->moveCursor(QTextCursor::End);
     w->mem_Comments->insertPlainText(QStringLiteral(", then b"));
     w->tb_PrevClick();
-    ASSERT_TRUE(w->SearchMode());
-    ASSERT_EQ(w->CurrentItem()->id, 11);
+    ASSERT_FALSE(w->SearchMode());
     EXPECT_EQ(Stored(11), QStringLiteral("for a, then b"));
+    EXPECT_NE(Box(), QStringLiteral("for a, then b")) << "the box shows the item in focus now";
+    w->tb_NextClick();
+    ASSERT_TRUE(w->SearchMode());
+    files.SetFocused(files.FirstChild(files.FirstChild(nullptr)));
+    ASSERT_EQ(w->CurrentItem()->id, 11);
     EXPECT_EQ(Box(), QStringLiteral("for a, then b")) << "the box shows the item it stores for";
+    Enter();
     w->mem_Comments->moveCursor(QTextCursor::End);
     w->mem_Comments->insertPlainText(QStringLiteral("!"));
     Leave();
