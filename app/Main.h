@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TDirectoryList;
 class TFreeMemThread;
@@ -150,6 +151,13 @@ public:
     void tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool &allowed);
     void tv_FilesTreeChecked(CheckNode *node);
     void RunSelectAllMarking(CheckNode *node, CheckState state);
+    // Stores the mark of each id in turn on the marking worker, behind the
+    // busy window, which counts the rows written meanwhile; for any marking
+    // that can take long. What it stores is one operation for undo. Both
+    // trees wait in update blocks; the marks are neither recorded nor shown
+    // yet: AfterWorkerMarks does that with the outcome, which is handed back.
+    // None (already told) when the report cannot take the job.
+    std::optional<struct SelectAllOutcome> RunMarkingJob(const QList<qint64> &ids, CheckState state);
     // Both trees show the table's marks again (after a failed or replayed
     // write); the search page's results except one whose change is under way.
     void RefreshShownMarks();
@@ -157,6 +165,8 @@ public:
     // The one way marks and comments reach the report (main thread only).
     // False when nothing was stored: the caller shows the table again.
     bool MarkingAllowed() const;
+    // The user's mark of one item: at once, or as a marking job when its
+    // pass can take long (MarkTakesLong).
     bool ApplyUserMark(CheckState state, qint64 id, QList<qint64> &changed);
     bool WriteUserComment(const QString &text, qint64 id);
     // Stores one operation of the user's in the open transaction and the

@@ -17,7 +17,11 @@
 #include "platform/WorkerThread.h"
 #include "platform/ufWaitForm.h"
 
+#include "report/uCheckHelper.h"
+
+#include <QLocale>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QThread>
 
 
@@ -172,20 +176,35 @@ void TMainForm::RunSelectAllMarking(CheckNode *node, CheckState state) {
         RefreshShownMarks();
         return;
     }
+    m_gesture.ForgetClicked();
+    const std::optional<SelectAllOutcome> outcome = RunMarkingJob(ids, state);
+    if (outcome)
+        AfterWorkerMarks(outcome->applied, state, outcome->error);
+    RefreshShownMarks();
+}
+
+std::optional<SelectAllOutcome> TMainForm::RunMarkingJob(const QList<qint64> &ids, CheckState state) {
     // What the job stores is taken back by one undo.
     PauseStatistics();
-    if (!m_userWork->BeforeWorker()) {
-        RefreshShownMarks();
-        return;
-    }
+    if (!m_userWork->BeforeWorker())
+        return std::nullopt;
     auto outcome = std::make_shared<SelectAllOutcome>();
     TWaitForm *busy = nullptr;
     {
         TreeUpdateBlock filesBlock(m_filesTree);
         TreeUpdateBlock folderBlock(m_folderTree);
+        // The worker only counts; the main thread, waiting in the busy
+        // window's loop, shows the count.
+        const qint64 before = MarkRowsWritten();
+        QTimer progress;
         try {
             busy = GetWaitForm(Lang::WaitChecking);
-            m_gesture.ForgetClicked();
+            progress.setInterval(250);
+            QObject::connect(&progress, &QTimer::timeout, busy, [busy, before] {
+                busy->SetText(Lang::WaitChecking + QLatin1Char('\r') +
+                              Lang::WaitMarksWritten.arg(QLocale().toString(MarkRowsWritten() - before)));
+            });
+            progress.start();
             RunJob(busy, new CheckingThread(busy, m_session.Connection(), ids, state, outcome));
         } catch (...) {
             if (outcome->error.isEmpty() && outcome->applied.size() < ids.size())
@@ -194,6 +213,5 @@ void TMainForm::RunSelectAllMarking(CheckNode *node, CheckState state) {
     }
     if (busy)
         busy->RequestClose();
-    AfterWorkerMarks(outcome->applied, state, outcome->error);
-    RefreshShownMarks();
+    return *outcome;
 }

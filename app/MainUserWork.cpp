@@ -5,7 +5,9 @@
 #include "app/Quietly.h"
 #include "app/UserWork.h"
 #include "app/uLang_Constants.h"
+#include "marks/uMarkPropagation.h"
 #include "marks/uRecoveryLog.h"
+#include "marks/utCheckingThread.h"
 #include "platform/ReportAccess.h"
 #include "report/utLoadThread.h"
 
@@ -61,7 +63,18 @@ bool TMainForm::StoreUserOperation(const MarkOperation &op, QList<qint64> *chang
 }
 
 bool TMainForm::ApplyUserMark(CheckState state, qint64 id, QList<qint64> &changed) {
-    return StoreUserOperation(MarkOperation::Mark(id, state), &changed, Lang::MsgMarkNotStored);
+    bool takesLong = false;
+    // A failed question leaves the mark to the usual path, which tells why.
+    if (MarkingAllowed())
+        Quietly([&] { takesLong = MarkTakesLong(m_session.Connection(), id, state); });
+    if (!takesLong)
+        return StoreUserOperation(MarkOperation::Mark(id, state), &changed, Lang::MsgMarkNotStored);
+    const std::optional<SelectAllOutcome> outcome = RunMarkingJob({id}, state);
+    if (!outcome)
+        return false;
+    AfterWorkerMarks(outcome->applied, state, outcome->error);
+    changed = outcome->changed;
+    return outcome->error.isEmpty() && outcome->applied.size() == 1;
 }
 
 bool TMainForm::WriteUserComment(const QString &text, qint64 id) {

@@ -68,7 +68,7 @@ QString UserWork::ReadOnlyText() const {
     return text;
 }
 
-void UserWork::Open(sqlite3 *db, const QString &path, bool preparationFailed) {
+void UserWork::Open(sqlite3 *db, const QString &path, bool preparationFailed, const QStringList &missingColumns) {
     AssertMainThread();
     m_db = db;
     m_path = path;
@@ -76,6 +76,8 @@ void UserWork::Open(sqlite3 *db, const QString &path, bool preparationFailed) {
     // Why the file cannot be written comes first: a preparation that failed
     // for that reason is told by it too.
     QString reason = BlockText(ReportWriteBlock(path));
+    if (reason.isEmpty() && !missingColumns.isEmpty())
+        reason = Lang::ReadOnlyMissingColumns.arg(missingColumns.join(QStringLiteral(", ")));
     if (reason.isEmpty() && preparationFailed)
         reason = Lang::ReadOnlyPreparation;
     if (reason.isEmpty() && sqlite3_db_readonly(db, "main") == 1)

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -36,8 +37,9 @@ public:
     ~UserWork();
 
     // The report at path was opened on db: begins the transaction, or opens
-    // for reading only (with the reason in the status bar).
-    void Open(sqlite3 *db, const QString &path, bool preparationFailed);
+    // for reading only (with the reason in the status bar). missingColumns:
+    // columns of the tree table shown empty, which keep it for reading.
+    void Open(sqlite3 *db, const QString &path, bool preparationFailed, const QStringList &missingColumns = {});
     // Offers the operations a crashed session left in the log.
     void OfferRecovery();
     // Forgets the work (after the commit, or keeping the log when none).
@@ -52,8 +54,10 @@ public:
     // Stores one operation of the user's in the transaction and the log;
     // notStored heads the message when it fails (false then).
     bool Store(const MarkOperation &op, QList<qint64> *changed, const QString &notStored);
-    // Before the select-all worker: what it stores becomes one operation for
-    // undo. False (told) when the report cannot take it.
+    // Before a marking worker (select-all, a mark over many rows): the
+    // transaction is open and holds the list, and what the worker stores
+    // becomes one operation for undo. False (told) when the report cannot
+    // take it.
     bool BeforeWorker();
     // After the select-all worker: the results it stored, in order, and the
     // error that ended it early (empty when none).

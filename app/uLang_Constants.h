@@ -69,6 +69,7 @@ inline const QString OpenDefaultSuffix = QStringLiteral("db3");
 
 // Marking a page of search results.
 inline const QString WaitChecking = QStringLiteral("Идет проставление отметок. Пожалуйста подождите.");
+inline const QString WaitMarksWritten = QStringLiteral("Записано отметок: %1");
 
 // Save and export.
 inline const QString WaitExport = QStringLiteral("Подготовка отчета. Пожалуйста подождите. ");
@@ -102,6 +103,14 @@ inline const QString MsgCloseLogKept =
     QStringLiteral("Они остались в журнале восстановления: при следующем открытии отчета Kiln Viewer "
                    "предложит восстановить их.");
 inline const QString MsgCloseLogLost = QStringLiteral("Записать их в журнал восстановления тоже не удалось: ");
+inline const QString MsgGoToNotReached = QStringLiteral("Перейти к папке этого элемента не удалось.");
+inline const QString WayNoItem = QStringLiteral("Элемента нет в дереве отчета.");
+inline const QString WayMissingParent =
+    QStringLiteral("Отчет поврежден: папки с номером %1, в которой лежит элемент или одна из его папок, в отчете нет.");
+inline const QString WayRing =
+    QStringLiteral("Отчет поврежден: папки элемента ссылаются друг на друга по кругу (на %1) и не ведут к корню.");
+inline const QString WayUnderFile =
+    QStringLiteral("Отчет поврежден: элемент лежит внутри файла %1, а не папки, и дерево папок к нему не ведет.");
 inline const QString MsgPreparationFailed = QStringLiteral("Подготовка отчета не удалась на шаге «%1».");
 inline const QString PreparationStepDetail = QStringLiteral("подготовка отчета, шаг «%1»: %2");
 inline const QString MsgPreparationReadOnly =
@@ -115,6 +124,8 @@ inline const QString ReadOnlyFolder = QStringLiteral("Папка отчета з
 inline const QString ReadOnlyMount = QStringLiteral("Диск с отчетом доступен только для чтения.");
 inline const QString ReadOnlyElsewhere = QStringLiteral("Отчет уже открыт в другом окне Kiln Viewer.");
 inline const QString ReadOnlyPreparation = QStringLiteral("Подготовка отчета не удалась.");
+inline const QString ReadOnlyMissingColumns =
+    QStringLiteral("В таблице struct_drive_table нет столбцов %1: они показываются пустыми.");
 inline const QString ReadOnlyRecoveryWaits =
     QStringLiteral(" Несохраненные отметки прошлого сеанса ждут, когда отчет можно будет записывать.");
 inline const QString ExportNeedsMarksTable =

@@ -24,22 +24,28 @@ struct PathItem {
 };
 
 // The item, its ancestors nearest first and, when the links reach it, the
-// root; read once, so the walk up costs in proportion to the depth. A broken
-// link ends the path; a cycle ends it where it meets itself.
+// root; read once, so the walk up costs in proportion to the depth. Only
+// items the tree holds are on it: a parent that is no item (an orphan's)
+// ends the path, and so does a cycle where it meets itself. Raises
+// EMissingItem when the item itself is not in the tree.
 std::vector<PathItem> ReadPath(const TCheck_Helper &helper, qint64 id) {
     std::vector<PathItem> path;
     QSet<qint64> seen;
+    qint64 parent = -1;
+    if (id != -1 && !helper.FindParent(id, parent))
+        throw EMissingItem(id);
     for (;;) {
         seen.insert(id);
         int mark = 0, whole = 0;
         const bool hasRow = helper.LookupMark(id, mark, whole);
         path.push_back({id, hasRow, mark, whole});
-        if (id == -1)
+        if (id == -1 || seen.contains(parent))
             break;
-        qint64 parent = -1;
-        if (!helper.FindParent(id, parent) || seen.contains(parent))
+        qint64 grandParent = -1;
+        if (parent != -1 && !helper.FindParent(parent, grandParent))
             break;
         id = parent;
+        parent = grandParent;
     }
     // Nearest ancestor with a row decides; none means unticked.
     int inherited = 0;
@@ -65,6 +71,11 @@ int DecideFolderMark(const TCheck_Helper &helper, int childMark, const PathItem 
 }
 
 } // namespace
+
+EMissingItem::EMissingItem(qint64 id)
+    : std::runtime_error(QStringLiteral("Элемента %1 нет в дереве отчета: отметка для него не хранится.")
+                             .arg(id)
+                             .toStdString()) {}
 
 void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id) {
     TCheck_Helper &helper = SharedCheckHelper(db);
@@ -105,6 +116,13 @@ void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id) {
     }
     if (reachesRoot && (id == -1 || (changedHere && level + 1 == path.size())))
         changed.append(-1);
+}
+
+bool MarkTakesLong(sqlite3 *db, qint64 id, CheckState state) {
+    // A partly ticked item keeps what lies below it.
+    if (IsPartly(state))
+        return false;
+    return SharedCheckHelper(db).PassSize(id, kLongMarkReach) >= kLongMarkReach;
 }
 
 void EnsureMarkRow(sqlite3 *db, qint64 id) {

@@ -6,16 +6,34 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <stdexcept>
+
 struct sqlite3;
 
 using TInt64List = QList<qint64>;
+
+// An id the tree table does not hold (a parent an orphan names, an id that
+// is no integer there): the marks table keeps rows for items only.
+class EMissingItem : public std::runtime_error {
+public:
+    explicit EMissingItem(qint64 id);
+};
 
 // Gives id the state: a whole mark reaches everything below it, and every
 // ancestor is decided again from its children until one keeps its mark.
 // Marks of items outside that path and subtree never change. changed
 // receives the item and its ancestors nearest first, then -1 when the root's
-// mark was stored. Raises ESQLite3 when the database fails.
+// mark was stored. Raises ESQLite3 when the database fails, EMissingItem
+// (storing nothing) when the tree does not hold id.
 void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id);
+
+// A whole mark whose downward pass reaches this many folders and rows can
+// take over a second: it runs behind the busy window.
+inline constexpr qint64 kLongMarkReach = 20'000;
+
+// True when giving id the state passes over kLongMarkReach folders and rows
+// or more; reads no further than that. Raises ESQLite3.
+bool MarkTakesLong(sqlite3 *db, qint64 id, CheckState state);
 
 // Gives an item without a row one that holds the mark it shows, so a
 // comment can be stored without changing any mark. Raises ESQLite3.

@@ -11,6 +11,7 @@ void MarkResults(sqlite3 *db, const QList<qint64> &ids, CheckState state, Select
             TInt64List changed;
             ApplyMark(db, state, changed, id);
             outcome.applied.append(id);
+            outcome.changed.append(changed);
         } catch (...) {
             outcome.error = ErrorReason(std::current_exception());
             return;

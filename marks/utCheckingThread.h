@@ -1,7 +1,8 @@
 #pragma once
-// The select-all worker: stores one mark for every result of a search page,
-// one after the other in list order, behind the busy window. It touches no
-// tree: the main thread reads the results before and shows them after.
+// The marking worker: stores one mark for every id of a list (the results of
+// a search page, or one item whose mark passes over many rows), one after
+// the other in list order, behind the busy window. It touches no tree: the
+// main thread reads the ids before and shows the marks after.
 #include "platform/CheckState.h"
 #include "platform/WorkerThread.h"
 
@@ -14,6 +15,7 @@ struct sqlite3;
 // What the job stored, handed back to the main thread once the job ended.
 struct SelectAllOutcome {
     QList<qint64> applied; // in list order
+    QList<qint64> changed; // what each ApplyMark listed, one after the other
     QString error;         // why the job stopped early; empty when it did not
 };
 

@@ -4,6 +4,7 @@
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
 
+#include <atomic>
 #include <iterator>
 #include <memory>
 
@@ -73,12 +74,34 @@ constexpr const char *kTexts[] = {
     TCheck_Helper::kMarkAndCommentText,    TCheck_Helper::kStoreCommentText,
     TCheck_Helper::kDownwardUpdateText,
     TCheck_Helper::kRootDownwardUpdateText,
+    TCheck_Helper::kPassSizeText,
+    TCheck_Helper::kRootPassSizeText,
 };
+
+std::atomic<qint64> g_rowsWritten{0};
+
+void CountRowWritten(sqlite3_context *context, int, sqlite3_value **) {
+    g_rowsWritten.fetch_add(1, std::memory_order_relaxed);
+    sqlite3_result_int(context, 1);
+}
 
 } // namespace
 
+qint64 MarkRowsWritten() { return g_rowsWritten.load(std::memory_order_relaxed); }
+
 TCheck_Helper::TCheck_Helper(sqlite3 *db) : m_db(db) {
     static_assert(std::size(kTexts) == TextCount);
+    // Only the viewer's own statements may call it, never a report's schema.
+    if (db)
+        sqlite3_create_function(db, "kiln_row_written", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                CountRowWritten, nullptr, nullptr);
+}
+
+qint64 TCheck_Helper::PassSize(qint64 id, qint64 cap) const {
+    StatementUse use(Compiled(id == -1 ? RootPassReach : PassReach));
+    sqlite3_bind_int64(use.get(), 1, id);
+    sqlite3_bind_int64(use.get(), 2, cap);
+    return use.Step(m_db) == SQLITE_ROW ? sqlite3_column_int64(use.get(), 0) : 0;
 }
 
 SqliteStatement &TCheck_Helper::Compiled(Text text) const {

@@ -94,16 +94,35 @@ public:
     // through the tree's folders and through rows whose parents have rows
     // (an item under a damaged link still has its row reached). UNION keeps
     // parent links that form a cycle from looping. 1 = the mark, 2 = the item.
+    // Rows that hold the mark already are left unwritten; each row written
+    // is counted (kiln_row_written) for the busy window's progress.
     static constexpr const char *kDownwardUpdateText =
         "WITH RECURSIVE below(id) AS (SELECT ?2"
         " UNION SELECT s.ID_FILE FROM struct_drive_table s JOIN below b ON s.ID_PARENT = b.id"
         " WHERE s.IS_FOLDER = 1"
         " UNION SELECT c.fileID FROM check_and_comment_map c JOIN below b ON c.id_parent = b.id)"
         " UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1"
-        " WHERE id_parent IN below AND fileID <> ?2;";
+        " WHERE id_parent IN below AND fileID <> ?2"
+        " AND (checked IS NOT ?1 OR checkForFolder IS NOT ?1) AND kiln_row_written();";
     // Everything lies below the root: one pass over the table.
     static constexpr const char *kRootDownwardUpdateText =
-        "UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1 WHERE fileID <> ?2;";
+        "UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1 WHERE fileID <> ?2"
+        " AND (checked IS NOT ?1 OR checkForFolder IS NOT ?1) AND kiln_row_written();";
+    // What the downward pass from ?1 reaches (folders and rows), counted up
+    // to ?2 at most: reading stops there, so asking costs no more than that.
+    static constexpr const char *kPassSizeText =
+        "WITH RECURSIVE below(id) AS (SELECT ?1"
+        " UNION SELECT s.ID_FILE FROM struct_drive_table s JOIN below b ON s.ID_PARENT = b.id"
+        " WHERE s.IS_FOLDER = 1"
+        " UNION SELECT c.fileID FROM check_and_comment_map c JOIN below b ON c.id_parent = b.id"
+        " LIMIT ?2)"
+        " SELECT count(*) FROM below;";
+    static constexpr const char *kRootPassSizeText =
+        "SELECT count(*) FROM (SELECT 1 FROM check_and_comment_map LIMIT ?2);";
+
+    // How much a whole mark's downward pass from id reaches, counted up to
+    // cap (the root: its marks rows). Raises ESQLite3.
+    qint64 PassSize(qint64 id, qint64 cap) const;
 
 private:
     enum Text : std::size_t {
@@ -123,6 +142,8 @@ private:
         StoreCommentRow,
         DownwardUpdate,
         RootDownwardUpdate,
+        PassReach,
+        RootPassReach,
         TextCount
     };
 
@@ -136,6 +157,10 @@ private:
     sqlite3 *m_db;
     mutable std::array<SqliteStatement, TextCount> m_kept;
 };
+
+// Rows the downward passes have written on any connection since the
+// program started; a busy window shows the growth while a pass runs.
+qint64 MarkRowsWritten();
 
 // The one helper of the open report: created on first use, re-created when
 // asked for another connection, destroyed by FreeCheckHelper.
@@ -156,5 +181,8 @@ bool ReadStoredMarkAndComment(sqlite3 *db, qint64 id, int &mark, int &whole, boo
 
 // Appends every folder below folderId, depth-first pre-order.
 void CollectSubFolders(sqlite3 *db, QList<qint64> &list, qint64 folderId);
+// The same with every file below folderId that holds items of its own (a
+// damaged report's), and what lies below it.
+void CollectParentsBelow(sqlite3 *db, QList<qint64> &list, qint64 folderId);
 // F_CHILDREN_SIZE of the item, 0 when struct_drive_table does not hold it.
 qint64 GetChildrenSize(sqlite3 *db, qint64 id);

@@ -5,6 +5,7 @@
 
 #include "app/Main.h"
 #include "browse/uDirectoryList.h"
+#include "marks/uPendingOperations.h"
 #include "platform/CheckTreeView.h"
 #include "report/SqliteHandles.h"
 
@@ -250,4 +251,47 @@ TEST_F(Checking, UndoKeysTakeBackAndRedoATickButLeaveTheCommentBoxItsOwnUndo) {
     QTest::keyClick(w->mem_Comments, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(w->mem_Comments->toPlainText(), QStringLiteral("ab"));
     EXPECT_EQ(Marks(), ticked);
+}
+
+// A mark whose pass reaches many rows runs behind the busy window, and is
+// stored, shown and kept for the next save like any other.
+TEST_F(Checking, AMarkOverManyRowsRunsBehindTheBusyWindow) {
+    CheckTree &folders = w->FolderTree();
+    sqlite3 *db = w->MainConnection();
+    // G holds 20,000 files, each with an unticked row.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                           " INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME)"
+                           " SELECT 100000 + i, 2, 0, 0, 'f' || i FROM n;"
+                           "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
+                           " SELECT ID_FILE, 0, 0, 2 FROM struct_drive_table WHERE ID_PARENT = 2;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto count = [&](const char *sql) {
+        SqliteStatement st = Prepare(db, sql);
+        return sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : -1;
+    };
+    CheckNode *root = folders.FirstChild(nullptr);
+    const QString waitText = QStringLiteral("Идет проставление отметок. Пожалуйста подождите.");
+
+    BusyWindowWatch busy;
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FolderTree, root));
+    EXPECT_EQ(busy.shownTexts, QStringList{waitText});
+    EXPECT_EQ(count("SELECT count(*) FROM check_and_comment_map WHERE checked = 1 AND checkForFolder = 1;"), 20001);
+    EXPECT_EQ(folders.GetCheckState(root), CheckState::Ticked);
+    EXPECT_EQ(FolderState(QStringLiteral("G")), CheckState::Ticked);
+    EXPECT_EQ(w->UnsavedOperations().size(), 1);
+
+    busy.shownTexts.clear();
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FolderTree, Find(folders, QStringLiteral("G"))));
+    EXPECT_EQ(busy.shownTexts, QStringList{waitText});
+    EXPECT_EQ(count("SELECT count(*) FROM check_and_comment_map WHERE id_parent = 2 AND checked = 0;"), 20000);
+    EXPECT_EQ(Marks().at(2), (Mark{0, 0}));
+    EXPECT_EQ(folders.GetCheckState(root), CheckState::PartlyTicked);
+    EXPECT_EQ(w->UnsavedOperations().size(), 2);
+
+    // A small folder's mark needs no busy window.
+    busy.shownTexts.clear();
+    ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FolderTree, Find(folders, QStringLiteral("F"))));
+    EXPECT_TRUE(busy.shownTexts.isEmpty());
 }

@@ -69,9 +69,12 @@ TEST_F(ApplyMarkTest, UntickingAFileWithoutRowInsideATickedFolderMakesItPartlyTi
     EXPECT_EQ(Rows(), (std::vector<MarkRow>{{kRoot, 2, 0, kRoot}, {F, 2, 1, kRoot}, {a, 0, 0, F}}));
 }
 
-TEST_F(ApplyMarkTest, ItemMissingFromTheTreeGetsItsRowAndNothingAbove) {
-    EXPECT_EQ(Apply(kTicked, 77), (TInt64List{77}));
-    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{77, 1, 1, kRoot}}));
+TEST_F(ApplyMarkTest, ItemMissingFromTheTreeGetsNoRow) {
+    TInt64List changed;
+    EXPECT_THROW(ApplyMark(db, kTicked, changed, 77), EMissingItem);
+    EXPECT_THROW(EnsureMarkRow(db, 77), EMissingItem);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_TRUE(Rows().empty());
 }
 
 // The parent's state after a child's row was stored: each row of the decision

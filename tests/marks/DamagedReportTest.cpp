@@ -152,4 +152,44 @@ TEST_F(ParentCycle, SubFoldersAreListedOnce) {
     EXPECT_TRUE(list.isEmpty());
 }
 
+// Items whose parent is no item, and an item whose id the producer stored
+// as a real number.
+class Orphans : public MarksTest {
+protected:
+    static constexpr qint64 F = 1, a = 2, O = 3, o = 4, Missing = 999;
+    void SetUp() override {
+        MarksTest::SetUp();
+        AddFolder(F, kRoot);
+        AddFile(a, F);
+        AddFolder(O, Missing);
+        AddFile(o, O);
+        ExecStatements(db, "INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, F_NAME)"
+                           " VALUES (610011.5, 3, 0, 'real');");
+    }
+};
+
+TEST_F(Orphans, MarksAreStoredForItemsOnly) {
+    TInt64List changed;
+    ApplyMark(db, CheckState::Ticked, changed, o);
+    EXPECT_EQ(changed, (TInt64List{o, O}));
+    changed.clear();
+    ApplyMark(db, CheckState::Ticked, changed, O);
+    EXPECT_EQ(changed, TInt64List{O});
+    // No row for the missing parent, and the root, which neither reaches, has none.
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{O, 1, 1, Missing}, {o, 1, 1, O}}));
+
+    // The tree holds 610011.5, not 610011: nothing is stored for the latter.
+    changed.clear();
+    EXPECT_THROW(ApplyMark(db, CheckState::Ticked, changed, 610011), EMissingItem);
+    EXPECT_EQ(Rows().size(), 2u);
+
+    // The root follows what is ticked among the items it reaches.
+    changed.clear();
+    ApplyMark(db, CheckState::Ticked, changed, a);
+    EXPECT_EQ(changed, (TInt64List{a, F, kRoot}));
+    CheckState mark, whole;
+    ASSERT_TRUE(ReadMark(db, kRoot, mark, whole));
+    EXPECT_EQ(mark, CheckState::Ticked);
+}
+
 } // namespace
