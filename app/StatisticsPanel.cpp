@@ -24,6 +24,9 @@ const QString kSize = QStringLiteral("Общий размер:");
 const QString kDeleted = QStringLiteral("Из них удаленных:");
 const QString kComments = QStringLiteral("Комментариев:");
 const QString kTypes = QStringLiteral("Самые большие типы:");
+const QString kOutOfReach =
+    QStringLiteral("Не учтено отмеченных записей, недоступных от корня отчета (поврежденное дерево): %1. "
+                   "В таблице отметок и в экспорте они есть.");
 const QString kNoExtension = QStringLiteral("Без расширения");
 const QString kTypeLine = QStringLiteral("%1: %2, файлов: %3");
 const QString kBytes = QStringLiteral("%1 байт");
@@ -269,7 +272,7 @@ void StatisticsPanel::ShowOutcome(Section &s, const StatisticsOutcome &outcome) 
         return;
     }
     const MarkStatistics &f = outcome.figures;
-    s.status->clear();
+    s.status->setText(f.tickedOutOfReach > 0 ? kOutOfReach.arg(Count(f.tickedOutOfReach)) : QString());
     s.files->setText(Count(f.tickedFiles));
     s.folders->setText(Count(f.tickedFolders));
     s.size->setText(StatisticsSizeText(f.tickedBytes));

@@ -65,7 +65,7 @@ constexpr char kPassedOnSql[] =
     "30,31,32)) <> '', 0)"
 #define KILN_STATS_ITEMS(driver)                                                                                 \
     " SELECT s.IS_FOLDER, s.IS_DELETED, s.F_SIZE, s.F_NAME, c.rowid IS NULL OR c.checked IS 1,"                 \
-    " " KILN_STATS_COMMENTED                                                                                    \
+    " " KILN_STATS_COMMENTED ", c.rowid IS NOT NULL AND c.checked IS 1"                                         \
     " FROM struct_drive_table s LEFT JOIN check_and_comment_map c ON c.fileID = s.ID_FILE"                      \
     " AND NOT EXISTS (SELECT 1 FROM check_and_comment_map e WHERE e.fileID = c.fileID AND e.rowid < c.rowid)"   \
     " WHERE " driver "s.ID_FILE IS NOT ?1 AND CASE WHEN c.rowid IS NULL"                                         \
@@ -87,7 +87,13 @@ constexpr char kMarksSql[] = "SELECT c.fileID, c.checked IS 1, c.checkForFolder 
 #undef KILN_STATS_COMMENTED
 #undef KILN_STATS_ITEMS
 
-enum Column { IsFolder, IsDeleted, Size, Name, Ticked, Commented };
+enum Column { IsFolder, IsDeleted, Size, Name, Ticked, Commented, TickedRow };
+
+// Ticked rows, the first of each item and the top's own left aside: what the
+// export holds ticked.
+constexpr char kTickedRowsSql[] =
+    "SELECT count(*) FROM check_and_comment_map c WHERE c.checked IS 1 AND c.fileID IS NOT ?1"
+    " AND NOT EXISTS (SELECT 1 FROM check_and_comment_map e WHERE e.fileID = c.fileID AND e.rowid < c.rowid);";
 
 qint64 AddSaturated(qint64 a, qint64 b) {
     qint64 sum = 0;
@@ -219,9 +225,11 @@ StatisticsOutcome Count(sqlite3 *db, qint64 topId, const char *itemsSql) {
     MarkStatistics &f = outcome.figures;
     TypeTally types;
     sqlite3_stmt *st = items.get();
+    qint64 tickedRows = 0;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (sqlite3_column_int(st, Commented) != 0)
             ++f.comments;
+        tickedRows += sqlite3_column_int(st, TickedRow);
         if (sqlite3_column_int(st, Ticked) == 0)
             continue;
         if (sqlite3_column_int(st, IsDeleted) == 1)
@@ -238,6 +246,15 @@ StatisticsOutcome Count(sqlite3 *db, qint64 topId, const char *itemsSql) {
     }
     if (rc != SQLITE_DONE)
         return Failure(db, rc);
+    if (itemsSql == kReportItemsSql) {
+        SqliteStatement all = Prepare(db, kTickedRowsSql, &rc);
+        if (!all)
+            return Failure(db, rc);
+        sqlite3_bind_int64(all.get(), 1, topId);
+        if ((rc = sqlite3_step(all.get())) != SQLITE_ROW)
+            return Failure(db, rc);
+        f.tickedOutOfReach = std::max<qint64>(0, sqlite3_column_int64(all.get(), 0) - tickedRows);
+    }
     f.largestTypes = types.Largest();
     outcome.result = StatisticsOutcome::Result::Done;
     return outcome;
@@ -397,13 +414,18 @@ public:
         sqlite3_stmt *st = marks.get();
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const int type = sqlite3_column_type(st, 0);
-            if (type == SQLITE_NULL)
-                continue; // names no item
+            if (type == SQLITE_NULL) {
+                m_tickedRows += sqlite3_column_int(st, 1); // names no item
+                continue;
+            }
             if (type != SQLITE_INTEGER)
                 return Pass::Undecided;
-            quint8 &byte = m_ids.At(sqlite3_column_int64(st, 0));
+            const qint64 id = sqlite3_column_int64(st, 0);
+            quint8 &byte = m_ids.At(id);
             if (byte & HasRow)
                 continue; // of several rows of one item the first counts
+            if (id != m_top)
+                m_tickedRows += sqlite3_column_int(st, 1);
             byte |= HasRow | (sqlite3_column_int(st, 1) == 1 ? RowChecked : 0) |
                     (sqlite3_column_int(st, 2) == 1 ? RowPasses : 0) | (sqlite3_column_int(st, 3) == 1 ? RowCommented : 0);
             m_anyRow = true;
@@ -475,8 +497,11 @@ public:
                 m_figures.comments += (item.flags & RowCommented) ? 1 : 0;
             if (hasRow && !(item.flags & RowChecked))
                 continue;
+            m_reachedTickedRows += hasRow ? 1 : 0;
             Ticked(item.flags & CountsAsFolder, item.flags & IsDeletedItem, item.size, item.type);
         }
+        if (!m_folderScope)
+            m_figures.tickedOutOfReach = std::max<qint64>(0, m_tickedRows - m_reachedTickedRows);
         m_figures.largestTypes = m_types.Largest();
         figures = m_figures;
         return true;
@@ -529,6 +554,7 @@ private:
                 ++m_figures.comments;
             if (!(row & RowChecked))
                 return;
+            ++m_reachedTickedRows;
         } else if (!(bits & PassesTick)) {
             return;
         }
@@ -601,6 +627,8 @@ private:
     const std::atomic<bool> *m_stop;
     IdBytes m_ids;
     bool m_anyRow = false;
+    qint64 m_tickedRows = 0;        // the first rows, ticked, of every item but the top
+    qint64 m_reachedTickedRows = 0; // of those, the ones counted
     ScopeSize m_size;
     IdMap<qint32> m_waitingLists; // into m_waitingBelow
     std::vector<std::vector<qint64>> m_waitingBelow;

@@ -29,6 +29,11 @@ struct MarkStatistics {
     qint64 tickedDeleted = 0; // ticked files and folders marked deleted
     qint64 comments = 0;      // items whose comment holds more than blanks, ticked or not
     QList<TypeTotal> largestTypes; // at most kLargestTypeCount, largest total size first
+    // Whole report only: ticked marks rows (the first of an item, the root's
+    // own left aside) that the figures above leave out because the root does
+    // not reach them: orphans, rings of parent links, items under files, ids
+    // that name no item. The table and the export still hold them.
+    qint64 tickedOutOfReach = 0;
     bool operator==(const MarkStatistics &) const = default;
 };
 

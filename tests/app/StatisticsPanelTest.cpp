@@ -130,6 +130,27 @@ TEST_F(StatisticsPanelTest, ShowsTheFiguresAndFollowsMarksAndFocus) {
     EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("wg_Folder"))->isVisible());
 }
 
+// Ticked rows of orphans are in the table and the export but no figure:
+// the whole report's figures say so.
+TEST_F(StatisticsPanelTest, TellsTheTickedRowsTheRootDoesNotReach) {
+    panel->resize(360, 700);
+    panel->show();
+    ExecStatements(db, "INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE)"
+                       " VALUES (7, 999, 0, 0, 'lost.doc', 50), (8, 999, 0, 0, 'lost.xls', 60);"
+                       "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
+                       " VALUES (7, 1, 1, 999), (8, 1, 1, 999);");
+    panel->ReportOpened(db);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(); }, 10000));
+    EXPECT_EQ(Text("lb_ReportFiles"), QStringLiteral("3"));
+    const QString status = Text("lb_ReportStatus");
+    EXPECT_TRUE(status.contains(QStringLiteral("недоступных от корня отчета")) && status.contains(QStringLiteral(": 2.")))
+        << status.toStdString();
+
+    panel->FolderFocused(1, QStringLiteral("Документы"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(); }, 10000));
+    EXPECT_TRUE(Text("lb_FolderStatus").isEmpty());
+}
+
 } // namespace
 
 // No figure shows more than three digits before its unit, so "1 000,2 МБ"

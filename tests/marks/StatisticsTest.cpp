@@ -312,6 +312,39 @@ TEST_F(StatisticsTest, CyclesEndAndCountEachRowOnce) {
     EXPECT_EQ(ring.tickedFolders, 1);
 }
 
+// Ticked rows the root does not reach are told, not silently left out: an
+// orphan (its parent is no item), a ring of parent links, an item under a
+// file, a row whose fileID names nothing. Both ways of counting agree.
+TEST_F(StatisticsTest, TickedRowsOutOfTheRootsReachAreTold) {
+    AddFolder(1, -1);
+    AddFile(2, 1);
+    AddFile(3, 2);     // under a file
+    AddFile(4, 999);   // orphan
+    AddFolder(5, 999); // orphan folder; its row passes the tick on to 6
+    AddFile(6, 5);
+    AddFolder(7, 8);   // ring
+    AddFolder(8, 7);
+    PutRow(-1, 2, 0, -1);
+    PutRow(2, 1, 1, 1);
+    PutRow(3, 1, 1, 2);
+    PutRow(4, 1, 1, 999);
+    PutRow(5, 1, 1, 999);
+    PutRow(7, 1, 1, 8);
+    PutRow(8, 0, 0, 7);
+    Exec("INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent) VALUES (NULL, 1, 1, 1);");
+    for (const char *how : {"one pass", "statements"}) {
+        SCOPED_TRACE(how);
+        const MarkStatistics whole = Done(ReportStatistics(db));
+        EXPECT_EQ(whole.tickedFiles, 1); // 2
+        EXPECT_EQ(whole.tickedFolders, 0);
+        EXPECT_EQ(whole.tickedOutOfReach, 5); // 3, 4, 5, 7 and the row without an item
+        // Inside a folder nothing is out of reach.
+        EXPECT_EQ(Done(FolderStatistics(db, 5)).tickedOutOfReach, 0);
+        // An id that is no integer leaves the counting to the statements.
+        Exec("INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER) VALUES (0.5, 999, 0);");
+    }
+}
+
 // Comments count in the scope whether ticked or not; blanks and control
 // characters alone are no comment.
 TEST_F(StatisticsTest, CommentsWithTextCountInTheirScope) {
