@@ -5,6 +5,8 @@
 #include "app/Navigator.h"
 #include "app/SearchController.h"
 #include "app/uLang_Constants.h"
+#include "browse/WayToRoot.h"
+#include "report/ESQLite3.h"
 #include "browse/uDirectoryList.h"
 #include "marks/uMarkPropagation.h"
 #include "platform/CheckTreeView.h"
@@ -19,6 +21,27 @@
 
 #include <functional>
 
+
+namespace {
+
+QString WayToRootText(const WayToRoot &way) {
+    const QString name = way.name.isEmpty() ? QString::number(way.at) : QStringLiteral("«%1»").arg(way.name);
+    switch (way.kind) {
+    case WayToRoot::Kind::NoItem:
+        return Lang::WayNoItem;
+    case WayToRoot::Kind::MissingParent:
+        return Lang::WayMissingParent.arg(way.at);
+    case WayToRoot::Kind::Ring:
+        return Lang::WayRing.arg(name);
+    case WayToRoot::Kind::UnderFile:
+        return Lang::WayUnderFile.arg(name);
+    case WayToRoot::Kind::Reached:
+        break;
+    }
+    return {};
+}
+
+} // namespace
 
 QString TMainForm::ItemFolderPath(qint64 id) const {
     if (!m_session.Connection())
@@ -62,9 +85,25 @@ void TMainForm::ShowFolderContents(CheckNode *folder) {
 void TMainForm::GoToSearchResult(qint64 id, bool intoFolder) {
     if (!m_session.Connection())
         return;
+    // A way the folder tree cannot take is told before anything is loaded.
+    WayToRoot way;
+    QString failure;
+    try {
+        way = FindWayToRoot(m_session.Connection(), id);
+    } catch (...) {
+        failure = ExceptionText(std::current_exception());
+    }
+    if (!failure.isEmpty() || way.kind != WayToRoot::Kind::Reached) {
+        ShowAppMessage(Lang::MsgGoToNotReached + QLatin1Char('\r') + Lang::MsgReason +
+                           (failure.isEmpty() ? WayToRootText(way) : failure),
+                       AppMsgKind::Warning);
+        return;
+    }
     CheckNode *current = m_navigator->Reveal(id);
-    if (!current)
-        return; // not reachable: the focus stays
+    if (!current) {
+        ShowAppMessage(Lang::MsgGoToNotReached, AppMsgKind::Warning);
+        return; // the focus stays
+    }
     if (intoFolder) {
         bool allowed = true;
         tv_FolderTreeExpanding(current, allowed);

@@ -12,6 +12,8 @@
 #include "marks/uMarkPropagation.h"
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTreeView.h"
+#include "report/ExecStatements.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -172,6 +174,32 @@ TEST_F(SearchResults, GoToFolderSelectsTheResultInItsFolder) {
     ASSERT_EQ(FocusedId(files), 8) << "the found item, not the first of the folder";
     EXPECT_TRUE(files.IsSelected(files.Focused()));
     EXPECT_TRUE(view->viewport()->rect().intersects(view->NodeRect(files.Focused())));
+}
+
+// Items of a damaged report that the folder tree cannot reach: going to
+// their folder says why at once, loads nothing and leaves the focus.
+TEST_F(SearchResults, GoToFolderOfAnUnreachableItemSaysWhy) {
+    ExecStatements(m_window->MainConnection(),
+                   "INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME) VALUES"
+                   " (20, 999, 0, 0, 'orphan.txt'), (21, 22, 1, 0, 'ring a'), (22, 21, 1, 0, 'ring b'),"
+                   " (23, 8, 0, 0, 'under.txt');");
+    const qint64 focused = FocusedId(m_window->FolderTree());
+    const struct {
+        qint64 id;
+        const char *why;
+    } cases[] = {{20, "999"}, {21, "«ring b»"}, {23, "«x.txt»"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        MessageCapture capture;
+        BusyWindowWatch busy;
+        m_window->GoToSearchResult(c.id, false);
+        ASSERT_EQ(capture.messages.size(), 1);
+        const QString text = capture.messages.first().text;
+        EXPECT_TRUE(text.startsWith(Lang::MsgGoToNotReached) && text.contains(QString::fromUtf8(c.why)))
+            << text.toStdString();
+        EXPECT_TRUE(busy.shownTexts.isEmpty());
+        EXPECT_EQ(FocusedId(m_window->FolderTree()), focused);
+    }
 }
 
 // A result is a record of its own, beside the one its folder loaded: a
