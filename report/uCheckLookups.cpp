@@ -16,14 +16,23 @@ SqliteStatement PrepareSubFolders(sqlite3 *db, qint64 folderId) {
                            .constData());
 }
 
-} // namespace
+// Files too, when a damaged report gives them children.
+SqliteStatement PrepareSubParents(sqlite3 *db, qint64 folderId) {
+    return Prepare(db, QString::asprintf("SELECT s.ID_FILE FROM struct_drive_table s WHERE (s.id_parent = %lld) and "
+                                         "(s.is_folder = 1 or EXISTS (SELECT 1 FROM struct_drive_table c "
+                                         "WHERE c.id_parent = s.ID_FILE)) ;",
+                                         static_cast<long long>(folderId))
+                           .toUtf8()
+                           .constData());
+}
 
-void CollectSubFolders(sqlite3 *db, QList<qint64> &list, qint64 folderId) {
+void CollectBelow(sqlite3 *db, QList<qint64> &list, qint64 folderId,
+                  SqliteStatement (*prepare)(sqlite3 *, qint64)) {
     // Pre-order with an explicit stack of open statements; broken parent
-    // links that lead back to a folder already listed are not followed.
+    // links that lead back to an item already listed are not followed.
     QSet<qint64> seen{folderId};
     std::vector<SqliteStatement> stack;
-    stack.push_back(PrepareSubFolders(db, folderId));
+    stack.push_back(prepare(db, folderId));
     while (!stack.empty()) {
         sqlite3_stmt *st = stack.back().get();
         if (!st || sqlite3_step(st) != SQLITE_ROW) {
@@ -35,8 +44,18 @@ void CollectSubFolders(sqlite3 *db, QList<qint64> &list, qint64 folderId) {
             continue;
         seen.insert(folder);
         list.append(folder);
-        stack.push_back(PrepareSubFolders(db, folder));
+        stack.push_back(prepare(db, folder));
     }
+}
+
+} // namespace
+
+void CollectSubFolders(sqlite3 *db, QList<qint64> &list, qint64 folderId) {
+    CollectBelow(db, list, folderId, PrepareSubFolders);
+}
+
+void CollectParentsBelow(sqlite3 *db, QList<qint64> &list, qint64 folderId) {
+    CollectBelow(db, list, folderId, PrepareSubParents);
 }
 
 qint64 GetChildrenSize(sqlite3 *db, qint64 id) {

@@ -781,7 +781,8 @@ std::shared_ptr<TRowidSource> TNameIndex::CountedMatches(const QString &text, qi
 // The index's matches, in the scan's order, arrive counted (the first "?")
 // in kiln_rowids' argument (the second): the pages follow them into the table.
 constexpr char kCountedHitsSql[] =
-    ", ? FROM kiln_rowids(?) AS hits CROSS JOIN struct_drive_table AS sdt ON sdt.rowid = hits.value;";
+    ", ? FROM kiln_rowids(?) AS hits CROSS JOIN struct_drive_table AS sdt ON sdt.rowid = hits.value WHERE "
+    "(sdt.ID_FILE IS NOT -1);";
 
 TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const TNameIndex *index,
                                          bool *usedIndex, const std::atomic_bool *cancel) {
@@ -792,20 +793,30 @@ TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const
         q.params << QVariant(pattern);
     }
     conditions.chop(4);
+    const QList<QVariant> patterns = q.params;
     if (usedIndex)
         *usedIndex = false;
     if (!HasPlainRowid(db)) {
         // Nothing to collect the matches by: the rows themselves are counted.
         q.text = QByteArray(kSearchColumns) + ", count(*) OVER () FROM struct_drive_table AS sdt WHERE (" +
-                 conditions + ");";
+                 conditions + ") AND " + kNotReservedRow + ";";
         return q;
     }
+    // The index knows names only: a reserved row among its matches, which
+    // the pages leave out, leaves the count too.
+    const auto reservedMatches = [&] {
+        TSearchQuery reserved;
+        reserved.text = "SELECT count(*) FROM struct_drive_table AS sdt WHERE sdt.ID_FILE = -1 AND (" + conditions + ");";
+        reserved.params = patterns;
+        SqliteStatement st = PrepareSearch(db, reserved);
+        return st && sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+    };
     qint64 count = 0;
     if (std::shared_ptr<TRowidSource> rows = index ? index->CountedMatches(text, count, cancel) : nullptr) {
         if (usedIndex)
             *usedIndex = true;
         q.text = QByteArray(kSearchColumns) + kCountedHitsSql;
-        q.params = {QVariant(count)};
+        q.params = {QVariant(std::max<qint64>(0, count - reservedMatches()))};
         q.rows = std::move(rows);
         return q;
     }
@@ -815,13 +826,14 @@ TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const
         *usedIndex = indexed;
     if (indexed) {
         q.text = QByteArray(kSearchColumns) + kCountedHitsSql;
-        q.params = {QVariant(static_cast<qint64>(matches.size())), QVariant(PackRowids(matches))};
+        q.params = {QVariant(std::max<qint64>(0, static_cast<qint64>(matches.size()) - reservedMatches())),
+                    QVariant(PackRowids(matches))};
         return q;
     }
     // The matches are collected once, as rowids in the scan's order; the
     // count reads them and the pages follow them into the table.
     q.text = "WITH hits(r) AS MATERIALIZED (SELECT sdt.rowid FROM struct_drive_table AS sdt WHERE (" + conditions +
-             ")) " + kSearchColumns +
+             ") AND " + kNotReservedRow + ") " + kSearchColumns +
              ", (SELECT count(*) FROM hits) FROM hits CROSS JOIN struct_drive_table AS sdt ON sdt.rowid = hits.r;";
     return q;
 }

@@ -108,7 +108,8 @@ TSearchQuery BuildFastSearchQuery(const QString &text) {
         q.params << QVariant(pattern);
     }
     conditions.chop(4); // the trailing " or "
-    q.text = QByteArray(kSearchColumns) + " FROM  struct_drive_table as sdt    WHERE (" + conditions + " );           ";
+    q.text = QByteArray(kSearchColumns) + " FROM  struct_drive_table as sdt    WHERE (" + conditions + " ) and " +
+             kNotReservedRow + ";";
     return q;
 }
 
@@ -147,7 +148,7 @@ bool ReadInt64(const QString &text, qint64 &value) {
 
 TSearchQuery BuildSearchQuery(sqlite3 *db, const TSearchSettings &s) {
     TSearchQuery q;
-    q.text = QByteArray(kSearchColumns) + " FROM struct_drive_table WHERE( ";
+    q.text = QByteArray(kSearchColumns) + " FROM struct_drive_table WHERE( " + kNotReservedRow + " and ";
     const qsizetype l0 = q.text.size();
 
     if (s.deleted == 1)
@@ -160,7 +161,7 @@ TSearchQuery BuildSearchQuery(sqlite3 *db, const TSearchSettings &s) {
     } else if (s.scope == 2) {
         QList<qint64> below;
         if (db)
-            CollectSubFolders(db, below, s.folderId);
+            CollectParentsBelow(db, below, s.folderId); // below files too, as the whole report is searched
         q.text += " (ID_PARENT IN (" + QByteArray::number(s.folderId) + ", ";
         for (qint64 id : below)
             q.text += QByteArray::number(id) + ", ";
@@ -188,8 +189,8 @@ TSearchQuery BuildSearchQuery(sqlite3 *db, const TSearchSettings &s) {
         q.text.chop(5); // the trailing " and "
 
     q.text += " );";
-    if (q.text.size() == l0 + 3)
-        q.text = q.text.left(l0 - 7) + ";";
+    if (q.text.size() == l0 + 3) // no condition of the user's
+        q.text = q.text.left(l0 - 5) + " );";
     return q;
 }
 

@@ -17,6 +17,10 @@
 class TRowidSource;
 
 // The columns both searches select, in the order the page loader reads them.
+// A row with the root's identifier is left out of every list (see
+// IsReservedRowId): the searches neither show nor count it.
+inline constexpr const char *kNotReservedRow = "(ID_FILE IS NOT -1)";
+
 inline constexpr const char *kSearchColumns =
     "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE, F_ACCESS, "
     "F_FLAGS, F_CHILDREN_SIZE";

@@ -65,6 +65,10 @@ std::string MakeReport(const QString &path, uint64_t seed) {
     }
     ExecStatements(db.get(), "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME) "
                              "VALUES (999999, 1, 0, 0, NULL);");
+    // A damaged report's row with the root's id, which no list shows: no
+    // search may show or count it.
+    ExecStatements(db.get(), "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME) "
+                             "VALUES (-1, 1, 0, 0, 'reserved.jpg');");
     return o.out;
 }
 
@@ -160,6 +164,7 @@ TEST_F(NameIndexTest, IndexedSearchGivesTheScansRowsInTheScansOrder) {
         const Rows indexed = RunSearch(db, BuildCountedFastSearchQuery(db, text, index.get(), &usedIndex), kSearchTotalColumn);
         const Rows counted = RunSearch(db, BuildCountedFastSearchQuery(db, text, nullptr), kSearchTotalColumn);
         EXPECT_EQ(usedIndex, c.indexed);
+        EXPECT_FALSE(scan.ids.contains(-1));
         EXPECT_EQ(indexed.ids, scan.ids);
         EXPECT_EQ(counted.ids, scan.ids);
         EXPECT_EQ(indexed.count, scan.ids.isEmpty() ? -1 : scan.ids.size());
@@ -213,9 +218,12 @@ TEST_F(NameIndexTest, ASearchByExtensionIsCountedWithoutReadingItsMatches) {
         qint64 count = -1;
         EXPECT_EQ(index->CountedMatches(text, count) != nullptr, c.counted);
         const Rows scan = RunSearch(db, BuildFastSearchQuery(text), -1);
+        // The index counts names: the reserved row's "reserved.jpg" among them.
+        const qsizetype reserved = text.compare(QStringLiteral("*.jpg"), Qt::CaseInsensitive) == 0 ? 1 : 0;
         if (c.counted)
-            EXPECT_EQ(count, scan.ids.size());
+            EXPECT_EQ(count, scan.ids.size() + reserved);
         const Rows indexed = RunSearch(db, BuildCountedFastSearchQuery(db, text, index.get()), kSearchTotalColumn);
+        EXPECT_FALSE(scan.ids.contains(-1));
         EXPECT_EQ(indexed.ids, scan.ids);
         EXPECT_EQ(indexed.count, scan.ids.isEmpty() ? -1 : scan.ids.size());
     }

@@ -31,17 +31,17 @@ TEST(SearchQueryText, FastSearchPatternsAndText) {
 
     const TSearchQuery q = BuildFastSearchQuery(QStringLiteral("a.doc, b.doc"));
     EXPECT_EQ(q.text, kSelect + " FROM  struct_drive_table as sdt    WHERE (kiln_like(?, sdt.F_NAME) or "
-                                "kiln_like(?, sdt.F_NAME) );           ");
+                                "kiln_like(?, sdt.F_NAME) ) and (ID_FILE IS NOT -1);");
     EXPECT_EQ(q.params, (QList<QVariant>{QStringLiteral("a.doc"), QStringLiteral("b.doc")}));
 }
 
 TEST(SearchQueryText, ExtendedWorkedResults) {
     TSearchSettings deleted;
     deleted.deleted = 1;
-    EXPECT_EQ(BuildSearchQuery(nullptr, deleted).text, kSelect + " FROM struct_drive_table WHERE( (IS_DELETED = 1) );");
+    EXPECT_EQ(BuildSearchQuery(nullptr, deleted).text, kSelect + " FROM struct_drive_table WHERE( (ID_FILE IS NOT -1) and (IS_DELETED = 1) );");
 
     TSearchSettings none;
-    EXPECT_EQ(BuildSearchQuery(nullptr, none).text, kSelect + " FROM struct_drive_table ;");
+    EXPECT_EQ(BuildSearchQuery(nullptr, none).text, kSelect + " FROM struct_drive_table WHERE( (ID_FILE IS NOT -1) );");
 
     TSearchSettings mixed;
     mixed.useSize = true;
@@ -50,7 +50,7 @@ TEST(SearchQueryText, ExtendedWorkedResults) {
     mixed.include = {QStringLiteral("doc")};
     mixed.exclude = {QStringLiteral("tmp")};
     TSearchQuery q = BuildSearchQuery(nullptr, mixed);
-    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (F_SIZE >= ?) and (kiln_like(?, F_NAME) ) "
+    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (ID_FILE IS NOT -1) and (F_SIZE >= ?) and (kiln_like(?, F_NAME) ) "
                                 "and not ( kiln_like(?, F_NAME) ) );");
     EXPECT_EQ(q.params, (QList<QVariant>{qint64(10240), QStringLiteral("%doc%"), QStringLiteral("%tmp%")}));
 
@@ -58,13 +58,13 @@ TEST(SearchQueryText, ExtendedWorkedResults) {
     excludeOnly.useName = true;
     excludeOnly.exclude = {QStringLiteral("tmp")};
     EXPECT_EQ(BuildSearchQuery(nullptr, excludeOnly).text,
-              kSelect + " FROM struct_drive_table WHERE( ( not ( kiln_like(?, F_NAME) )) );");
+              kSelect + " FROM struct_drive_table WHERE( (ID_FILE IS NOT -1) and ( not ( kiln_like(?, F_NAME) )) );");
 
     TSearchSettings dates;
     dates.useDate = true;
     dates.pickers = {QDate(2013, 10, 26), QDate(2013, 11, 25), 1};
     q = BuildSearchQuery(nullptr, dates);
-    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (kiln_report_date(F_UPDATE) BETWEEN ? AND ?) );");
+    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (ID_FILE IS NOT -1) and (kiln_report_date(F_UPDATE) BETWEEN ? AND ?) );");
     EXPECT_EQ(q.params, (QList<QVariant>{qint64(20131026000000), qint64(20131125235959)}));
 
     // Includes typed as "*.doc; *.xls".
@@ -227,6 +227,28 @@ TEST_F(ExtendedSearch, FindsWhatTheSettingsSay) {
     }
 }
 
+// A damaged report's file that holds items: below the folder means below
+// it too, as the whole report's search finds them.
+TEST_F(ExtendedSearch, FolderAndBelowReachesItemsUnderFiles) {
+    Add({20, 5, false, QStringLiteral("under a file.doc")});
+    Add({21, 20, false, QStringLiteral("two files down.doc")});
+    TSearchSettings below;
+    below.scope = 2;
+    below.folderId = 1;
+    below.useName = true;
+    below.include = {QStringLiteral("down")};
+    TSearchSettings everywhere = below;
+    everywhere.scope = 0;
+    for (const TSearchSettings &s : {below, everywhere}) {
+        SqliteStatement st = PrepareSearch(db, BuildSearchQuery(db, s));
+        ASSERT_TRUE(st);
+        EXPECT_EQ(Ids(st.get()), (QSet<qint64>{21})) << "scope " << s.scope;
+    }
+    below.include = {QStringLiteral("file")};
+    SqliteStatement st = PrepareSearch(db, BuildSearchQuery(db, below));
+    EXPECT_EQ(Ids(st.get()), (QSet<qint64>{20, 21}));
+}
+
 TEST_F(ExtendedSearch, ScopeTextKeepsWideIdsWhole) {
     TSearchSettings s;
     s.scope = 2;
@@ -241,11 +263,11 @@ TEST_F(ExtendedSearch, ScopeTextKeepsWideIdsWhole) {
 TEST(SearchQueryText, EmptyNameListsAddNoNameCondition) {
     TSearchSettings s;
     s.useName = true;
-    EXPECT_EQ(BuildSearchQuery(nullptr, s).text, kSelect + " FROM struct_drive_table ;");
+    EXPECT_EQ(BuildSearchQuery(nullptr, s).text, kSelect + " FROM struct_drive_table WHERE( (ID_FILE IS NOT -1) );");
     s.useSize = true;
     s.maxSizeText = QStringLiteral("1");
     const TSearchQuery q = BuildSearchQuery(nullptr, s);
-    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (F_SIZE <= ?) );");
+    EXPECT_EQ(q.text, kSelect + " FROM struct_drive_table WHERE( (ID_FILE IS NOT -1) and (F_SIZE <= ?) );");
     EXPECT_EQ(q.params, QList<QVariant>{qint64(1024)});
 }
 
