@@ -15,6 +15,7 @@
 #include "platform/ufWaitForm.h"
 #include "report/ErrorReason.h"
 #include "report/ReportFile.h"
+#include "report/utLoadThread.h"
 #include "report/uSQLiteFunc.h"
 
 #include <QAction>
@@ -112,8 +113,11 @@ void TMainForm::OpenMainConnection() {
     const bool preparationFailed = preparation && preparation->failure;
     try {
         m_session.Connect();
+        // Without a column the viewer only shows, the tree is shown with it
+        // empty, for reading only.
+        const QStringList missing = StandInForShownColumns(m_session.Connection());
         // Begins the transaction, or opens for reading only.
-        m_userWork->Open(m_session.Connection(), m_session.Path(), preparationFailed);
+        m_userWork->Open(m_session.Connection(), m_session.Path(), preparationFailed, missing);
     } catch (...) {
         ShowAppMessage(ErrorMessage(std::current_exception()), AppMsgKind::Error);
     }

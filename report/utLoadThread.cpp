@@ -8,6 +8,7 @@
 #include "report/uSQLiteFunc.h"
 
 #include <QSet>
+#include <vector>
 
 const std::array<PreparationStep, 11> kPreparationSteps = {{
     {0, kIndexSql[0]},
@@ -28,6 +29,17 @@ const std::array<const char *, 11> kTreeColumns = {"ID_FILE",  "ID_PARENT", "IS_
                                                    "F_UPDATE", "F_ACCESS",  "F_CHILDREN_SIZE"};
 
 namespace {
+
+// Columns the viewer only shows (attributes, dates, a folder's size): a
+// report without them is shown with them empty, for reading only.
+const char *const kShownOnlyColumns[] = {"F_ATTR", "F_CREATE", "F_UPDATE", "F_ACCESS", "F_CHILDREN_SIZE"};
+
+bool ShownOnly(const char *column) {
+    for (const char *shown : kShownOnlyColumns)
+        if (qstrcmp(shown, column) == 0)
+            return true;
+    return false;
+}
 
 const char *const kMarksColumns[] = {"id", "comment", "checked", "fileID", "id_parent", "flag", "checkForFolder"};
 
@@ -158,8 +170,30 @@ bool IsTable(sqlite3 *db, const char *table, QString *reason, ErrorCause *cause)
 } // namespace
 
 bool TreeTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause) {
+    std::vector<const char *> needed;
+    for (const char *column : kTreeColumns)
+        if (!ShownOnly(column))
+            needed.push_back(column);
     return IsTable(db, "struct_drive_table", reason, cause) &&
-           HasColumns(db, "struct_drive_table", kTreeColumns, reason, cause);
+           HasColumns(db, "struct_drive_table", needed, reason, cause);
+}
+
+QStringList StandInForShownColumns(sqlite3 *db) {
+    const QSet<QString> have = ColumnsOf(db, "struct_drive_table");
+    QStringList missing;
+    QByteArray added;
+    for (const char *column : kShownOnlyColumns) {
+        if (have.contains(QString::fromLatin1(column)))
+            continue;
+        missing << QString::fromLatin1(column);
+        added += QByteArray(", NULL AS ") + column;
+    }
+    // A temporary view of the same name comes first for every statement of
+    // this connection; the report itself is not touched.
+    if (!missing.isEmpty())
+        ExecStatements(db, "CREATE TEMP VIEW IF NOT EXISTS struct_drive_table AS SELECT rowid AS rowid, *" + added +
+                               " FROM main.struct_drive_table;");
+    return missing;
 }
 
 bool MarksTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause) {

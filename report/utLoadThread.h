@@ -6,6 +6,7 @@
 #include "report/ReportStamp.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -33,7 +34,7 @@ QString PageCheckText(int percent);
 
 // Why a preparation failed: the step (a Russian phrase for the user), the
 // engine's error text, and whether the report can be shown at all (its tree
-// table is missing or lacks a column the viewer reads).
+// table is missing or lacks a column the viewer needs to show a tree).
 struct PreparationFailure {
     QString step;
     QString error;
@@ -71,9 +72,14 @@ struct WholeState {
 bool PrepareReport(const QString &path, const std::function<void(const QString &text)> &setText,
                    PreparationFailure *failure = nullptr, WholeState *whole = nullptr);
 
-// Checks that the tree table exists with every column the viewer reads;
-// false with the reason (and its cause, when asked) otherwise.
+// Checks that the tree table exists with every column the viewer needs to
+// show a tree (the ones it only shows may be missing); false with the
+// reason (and its cause, when asked) otherwise.
 bool TreeTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause = nullptr);
+// Lets the connection read the columns the viewer only shows from a tree
+// table that lacks them, as empty ones; returns their names (none: nothing
+// done). Raises ESQLite3.
+QStringList StandInForShownColumns(sqlite3 *db);
 // Checks that the marks table is a table with the columns the viewer
 // writes; false with the reason otherwise.
 bool MarksTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause = nullptr);

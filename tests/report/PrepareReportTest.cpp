@@ -273,3 +273,42 @@ TEST(PrepareReport, APathNamingNoFileFailsWithoutCreatingOne) {
 }
 
 } // namespace
+
+namespace {
+
+// A column the viewer only shows is missing: whether or not the preparation
+// fails (F_UPDATE has an index, F_CHILDREN_SIZE none), the tree can be shown,
+// with the column read as empty and the file untouched.
+TEST(PrepareReport, AMissingShownColumnLeavesTheTreeShowable) {
+    QTemporaryDir dir;
+    for (const char *column : {"F_UPDATE", "F_CHILDREN_SIZE"}) {
+        SCOPED_TRACE(column);
+        const QString path = dir.filePath(QStringLiteral("%1.veskrep").arg(QLatin1String(column)));
+        WriteReport(path, {.droppedColumn = QString::fromLatin1(column)});
+        PreparationFailure failure;
+        EXPECT_EQ(PrepareReport(path, {}, &failure), qstrcmp(column, "F_UPDATE") != 0);
+        EXPECT_FALSE(failure.cannotShow) << failure.error.toStdString();
+
+        const QByteArray bytes = ReadBytes(path);
+        SqliteConnection db = OpenExistingConnection(path);
+        EXPECT_EQ(StandInForShownColumns(db.get()), QStringList{QString::fromLatin1(column)});
+        SqliteStatement st = Prepare(db.get(), "SELECT ID_FILE, F_UPDATE, F_CHILDREN_SIZE, rowid FROM "
+                                               "struct_drive_table WHERE ID_PARENT = 1 ORDER BY ID_FILE;");
+        ASSERT_TRUE(st);
+        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(st.get(), 0), 2);
+        EXPECT_EQ(sqlite3_column_type(st.get(), qstrcmp(column, "F_UPDATE") == 0 ? 1 : 2), SQLITE_NULL);
+        EXPECT_EQ(sqlite3_column_int64(st.get(), 3), 2);
+        st.reset();
+        db.reset();
+        EXPECT_EQ(ReadBytes(path), bytes);
+    }
+    // Without a column the tree needs nothing can be shown.
+    const QString path = dir.filePath(QStringLiteral("no-parent.veskrep"));
+    WriteReport(path, {.droppedColumn = QStringLiteral("ID_PARENT")});
+    PreparationFailure failure;
+    EXPECT_FALSE(PrepareReport(path, {}, &failure));
+    EXPECT_TRUE(failure.cannotShow);
+}
+
+} // namespace
