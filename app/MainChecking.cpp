@@ -202,7 +202,7 @@ std::optional<SelectAllOutcome> TMainForm::RunMarkingJob(const QList<qint64> &id
             progress.setInterval(250);
             QObject::connect(&progress, &QTimer::timeout, busy, [busy, before] {
                 busy->SetText(Lang::WaitChecking + QLatin1Char('\r') +
-                              Lang::WaitMarksWritten.arg(QLocale().toString(MarkRowsWritten() - before)));
+                              Lang::WaitMarksWritten.arg(QLocale(QLocale::Russian).toString(MarkRowsWritten() - before)));
             });
             progress.start();
             RunJob(busy, new CheckingThread(busy, m_session.Connection(), ids, state, outcome));
