@@ -6,7 +6,7 @@
 #include "app/SearchController.h"
 #include "app/uLang_Constants.h"
 #include "browse/WayToRoot.h"
-#include "report/ESQLite3.h"
+#include "report/ErrorReason.h"
 #include "browse/uDirectoryList.h"
 #include "marks/uMarkPropagation.h"
 #include "platform/CheckTreeView.h"
@@ -91,11 +91,10 @@ void TMainForm::GoToSearchResult(qint64 id, bool intoFolder) {
     try {
         way = FindWayToRoot(m_session.Connection(), id);
     } catch (...) {
-        failure = ExceptionText(std::current_exception());
+        failure = ErrorReason(std::current_exception());
     }
     if (!failure.isEmpty() || way.kind != WayToRoot::Kind::Reached) {
-        ShowAppMessage(Lang::MsgGoToNotReached + QLatin1Char('\r') + Lang::MsgReason +
-                           (failure.isEmpty() ? WayToRootText(way) : failure),
+        ShowAppMessage(Lang::MsgGoToNotReached + QLatin1Char('\r') + (failure.isEmpty() ? WayToRootText(way) : failure),
                        AppMsgKind::Warning);
         return;
     }
