@@ -412,9 +412,10 @@ TEST(Preparation, AFailedStepIsToldAndTheReportRefusedOrOpenedForReading) {
         QString cause; // what is wrong with the file, in Russian, on the line under the heading
     };
     const Case cases[] = {
-        {"no F_UPDATE", "ALTER TABLE struct_drive_table DROP COLUMN F_UPDATE;", true,
+        // A column the viewer only shows: the tree stays showable, read-only.
+        {"no F_UPDATE", "ALTER TABLE struct_drive_table DROP COLUMN F_UPDATE;", false,
          QStringLiteral("создание индекса updateInd"), QStringLiteral("F_UPDATE"),
-         QStringLiteral("В таблице отчета нет столбца «struct_drive_table.F_UPDATE»")},
+         QStringLiteral("В таблице отчета нет столбца «F_UPDATE»")},
         {"no tree table", "DROP TABLE struct_drive_table;", true, QStringLiteral("создание индекса idInd"),
          QStringLiteral("no such table: main.struct_drive_table"),
          QStringLiteral("В файле нет таблицы «struct_drive_table», которая есть в каждом отчете")},
@@ -456,6 +457,16 @@ TEST(Preparation, AFailedStepIsToldAndTheReportRefusedOrOpenedForReading) {
             EXPECT_EQ(w->MainConnection(), nullptr);
         } else {
             EXPECT_TRUE(w->ReportReadOnly());
+            if (QString(c.name) == QStringLiteral("no F_UPDATE")) {
+                // The tree is shown with the column empty, and the note says so.
+                EXPECT_NE(w->MainConnection(), nullptr);
+                EXPECT_TRUE(w->WriteStatusLabel()->text().contains(
+                    QStringLiteral("В таблице struct_drive_table нет столбцов F_UPDATE")))
+                    << w->WriteStatusLabel()->text().toStdString();
+                w.reset();
+                EXPECT_EQ(Bytes(report), bytes);
+                continue;
+            }
             EXPECT_TRUE(w->WriteStatusLabel()->text().contains(QStringLiteral("Подготовка отчета не удалась."))) ;
             // No marks table it can read: nothing to export, and the button says so.
             EXPECT_FALSE(w->tb_ExportBase->isEnabled());
