@@ -392,6 +392,9 @@ TEST(CheckTreeView, ADeepLastRowIsNotLeftUnderTheScrollBarItBrings)
     view.resize(300, 15 * view.RowHeight() + 2 * view.frameWidth() + 4);
     view.show();
     QApplication::processEvents();
+    // Wide enough for the closed tree in this platform's font.
+    view.resize(view.width() + view.horizontalScrollBar()->maximum(), view.height());
+    QApplication::processEvents();
     ASSERT_EQ(view.horizontalScrollBar()->maximum(), 0);
     for (CheckNode *n : chain)
         tree.SetExpanded(n, true);
