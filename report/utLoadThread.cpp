@@ -8,6 +8,7 @@
 #include "report/uSQLiteFunc.h"
 
 #include <QSet>
+#include <cstring>
 #include <vector>
 
 const std::array<PreparationStep, 11> kPreparationSteps = {{
@@ -97,8 +98,9 @@ QString StepName(const char *sql) {
 
 // The index's number among the viewer's indexes (1-based); 0 for another step.
 int IndexNumber(const char *sql) {
+    // By text: the same literal may sit at two addresses (one per object file).
     for (int i = 0; i < kIndexCount; ++i)
-        if (kIndexSql[i] == sql)
+        if (std::strcmp(kIndexSql[i], sql) == 0)
             return i + 1;
     return 0;
 }
