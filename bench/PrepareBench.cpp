@@ -62,8 +62,9 @@ void BM_PrepareReport(benchmark::State &state) {
             floorSeconds = TimeIt(runFloor);
             opSeconds = TimeIt(runOp);
         }
-        // Two tables of the producer, eight indexes, the marks table and its two indexes.
-        if (!prepared || !bare || texts != 9 || SchemaObjects(op) != 13 || SchemaObjects(floor) != 13) {
+        // Nine steps told (and each index's progress besides); two tables of the
+        // producer, eight indexes, the marks table and its two indexes.
+        if (!prepared || !bare || texts < 9 || SchemaObjects(op) != 13 || SchemaObjects(floor) != 13) {
             state.SkipWithError("the preparation did not build every object");
             break;
         }
