@@ -58,19 +58,6 @@ struct FreshTree {
     CheckNode *rootNode = nullptr;
 };
 
-// Runs the operation and its floor in alternating order, so that neither
-// always meets the colder cache; the seconds of each.
-template <typename Op, typename Floor>
-void TimeBoth(int64_t iteration, Op &&op, Floor &&floor, double &opSeconds, double &floorSeconds) {
-    if (iteration % 2 == 0) {
-        opSeconds = TimeIt(op);
-        floorSeconds = TimeIt(floor);
-    } else {
-        floorSeconds = TimeIt(floor);
-        opSeconds = TimeIt(op);
-    }
-}
-
 // Marks rows a user leaves behind, stored for rows below the top level and
 // unticked, so that loading changes no state and writes nothing.
 std::string FillMarksSql(int64_t rows) {

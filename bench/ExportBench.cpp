@@ -131,13 +131,7 @@ void BM_ExportReport(benchmark::State &state) {
         };
         const auto floor = [&] { bare = BareExport(report, floorFile); };
         double opSeconds = 0, floorSeconds = 0;
-        if (state.iterations() % 2 == 0) {
-            opSeconds = TimeIt(op);
-            floorSeconds = TimeIt(floor);
-        } else {
-            floorSeconds = TimeIt(floor);
-            opSeconds = TimeIt(op);
-        }
+        TimeBoth(state.iterations(), op, floor, opSeconds, floorSeconds);
         if (!error.empty() || !bare) {
             state.SkipWithError(error.empty() ? "the bare copy failed" : error.c_str());
             break;

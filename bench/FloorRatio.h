@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 
 // Seconds taken by f().
 template <typename F>
@@ -11,6 +12,19 @@ double TimeIt(F &&f) {
     const auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the operation and its floor in alternating order, so that neither
+// always meets the colder cache; the seconds of each.
+template <typename Op, typename Floor>
+void TimeBoth(int64_t iteration, Op &&op, Floor &&floor, double &opSeconds, double &floorSeconds) {
+    if (iteration % 2 == 0) {
+        opSeconds = TimeIt(op);
+        floorSeconds = TimeIt(floor);
+    } else {
+        floorSeconds = TimeIt(floor);
+        opSeconds = TimeIt(op);
+    }
 }
 
 // Totals of one benchmark run: the operation's time is the benchmark's manual

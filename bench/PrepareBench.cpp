@@ -53,15 +53,8 @@ void BM_PrepareReport(benchmark::State &state) {
             prepared = PrepareReport(QString::fromStdString(op), [&texts](const QString &) { ++texts; });
         };
         const auto runFloor = [&] { bare = BarePreparation(floor); };
-        // Alternate which goes first, so neither always meets the colder cache.
         double opSeconds = 0, floorSeconds = 0;
-        if (state.iterations() % 2 == 0) {
-            opSeconds = TimeIt(runOp);
-            floorSeconds = TimeIt(runFloor);
-        } else {
-            floorSeconds = TimeIt(runFloor);
-            opSeconds = TimeIt(runOp);
-        }
+        TimeBoth(state.iterations(), runOp, runFloor, opSeconds, floorSeconds);
         // Nine steps told (and each index's progress besides); two tables of the
         // producer, eight indexes, the marks table and its two indexes.
         if (!prepared || !bare || texts < 9 || SchemaObjects(op) != 13 || SchemaObjects(floor) != 13) {

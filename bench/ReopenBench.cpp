@@ -91,13 +91,7 @@ void BM_Reopen(benchmark::State &state) {
         double opSeconds = 0, floorSeconds = 0;
         const auto op = [&] { loaded = ReopenAsTheWindowDoes(path, store, &checked); };
         const auto floor = [&] { rows = BareRootChildren(path); };
-        if (state.iterations() % 2 == 0) {
-            opSeconds = TimeIt(op);
-            floorSeconds = TimeIt(floor);
-        } else {
-            floorSeconds = TimeIt(floor);
-            opSeconds = TimeIt(op);
-        }
+        TimeBoth(state.iterations(), op, floor, opSeconds, floorSeconds);
         if (loaded != expected || rows != expected || checked == known) {
             state.SkipWithError(known ? "the reopening read the file whole" : "the changed file was not checked");
             break;
