@@ -12,11 +12,9 @@
 #include <QDesktopServices>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <QTabWidget>
 #include <QUrl>
 
 InfoPanel::InfoPanel(Parts parts) : m_parts(std::move(parts)) {
-    m_lastTab = m_parts.ui->pc_Information->currentIndex();
     m_typingPause.setSingleShot(true);
     m_typingPause.setInterval(kTypingPauseMs);
     QObject::connect(&m_typingPause, &QTimer::timeout, &m_typingPause, [this] {
@@ -31,34 +29,50 @@ InfoPanel::InfoPanel(Parts parts) : m_parts(std::move(parts)) {
 
 void InfoPanel::CommentTyped() {
     // Filling the box for an item changes its text too, but leaves it unmodified.
-    const QPlainTextEdit *box = m_parts.ui->mem_Comments;
+    const QPlainTextEdit *box = m_ui.comments;
     if (!box->isReadOnly() && box->document()->isModified())
         m_typingPause.start();
 }
 
-void InfoPanel::ShowSize(TDirectoryList *record) {
+void InfoPanel::Show(TDirectoryList *record) {
     AssertMainThread();
-    if (!record)
+    if (!record) {
+        Forget();
         return;
-    const TMainFormUi &ui = *m_parts.ui;
-    // The size row and the folder line appear with the first item in focus;
-    // the select-all row and the report root lie in no folder.
-    for (QLabel *l : {ui.lbl_TxtSize, ui.lbl_sizeLabel, ui.lbl_KByte})
-        l->show();
-    const bool placed = record->id != kSelectAllId && record->id != -1;
-    ui.lbl_FolderPath->setText(placed ? Lang::FolderPath + m_parts.folderPath(record->id) : QString());
-    const qint64 bytes = record->isFolder ? GetChildrenSize(m_parts.connection(), record->id) : record->size;
-    ui.lbl_sizeLabel->setText(QString::number(SizeInKb(bytes)));
+    }
+    m_item = record;
+    WritabilityChanged();
+    ShowSize();
+    ShowComment();
+    ShowDeletedMark();
 }
 
-void InfoPanel::ShowComment(TDirectoryList *record) {
+void InfoPanel::WritabilityChanged() {
+    // Typing with nothing to store it for would be lost without a word.
+    m_ui.comments->setReadOnly(!m_item || !m_parts.writable());
+}
+
+void InfoPanel::ShowSize() {
+    TDirectoryList *record = m_item;
+    // The size row and the folder line appear with the first item in focus;
+    // the select-all row and the report root lie in no folder.
+    for (QLabel *l : {m_ui.sizeCaption, m_ui.size, m_ui.sizeUnit})
+        l->show();
+    const bool placed = record->id != kSelectAllId && record->id != -1;
+    m_ui.folderPath->setText(placed ? Lang::FolderPath + m_parts.folderPath(record->id) : QString());
+    const qint64 bytes = record->isFolder ? GetChildrenSize(m_parts.connection(), record->id) : record->size;
+    m_ui.size->setText(QString::number(SizeInKb(bytes)));
+}
+
+void InfoPanel::ShowComment() {
     AssertMainThread();
+    TDirectoryList *record = m_item;
     // Read from the report, not from the record's flag: the same item may
     // have been commented through another record of it (a search result)
     // since this one was loaded, and an empty box would be typed over.
     QString comment;
     const bool has = record && ReadComment(m_parts.connection(), record->id, comment);
-    QPlainTextEdit *box = m_parts.ui->mem_Comments;
+    QPlainTextEdit *box = m_ui.comments;
     if (has)
         ShowCommentText(box, comment);
     else if (record && box->hasFocus() && !box->isReadOnly())
@@ -71,21 +85,31 @@ void InfoPanel::ShowComment(TDirectoryList *record) {
     }
 }
 
-void InfoPanel::ShowDeletedMark(TDirectoryList *record) { m_parts.ui->sb_Panel0->SetMark(record && record->isDeleted); }
+void InfoPanel::ShowDeletedMark() { m_ui.deletedMark->SetMark(m_item && m_item->isDeleted); }
+
+void InfoPanel::Forget() {
+    AssertMainThread();
+    m_item = nullptr;
+    WritabilityChanged();
+    Clear();
+}
+
+void InfoPanel::RecordsGoing(const std::function<bool(const TDirectoryList *)> &among) {
+    if (m_item && among(m_item))
+        Forget();
+}
 
 void InfoPanel::Clear() {
-    AssertMainThread();
-    const TMainFormUi &ui = *m_parts.ui;
-    for (QLabel *l : {ui.lbl_TxtSize, ui.lbl_sizeLabel, ui.lbl_KByte})
+    for (QLabel *l : {m_ui.sizeCaption, m_ui.size, m_ui.sizeUnit})
         l->hide();
-    ui.lbl_sizeLabel->clear();
-    ui.lbl_FolderPath->clear();
-    ShowCommentPlaceholder(ui.mem_Comments);
-    ShowDeletedMark(nullptr);
+    m_ui.size->clear();
+    m_ui.folderPath->clear();
+    ShowCommentPlaceholder(m_ui.comments);
+    ShowDeletedMark();
 }
 
 void InfoPanel::CommentBoxEntered() {
-    QPlainTextEdit *box = m_parts.ui->mem_Comments;
+    QPlainTextEdit *box = m_ui.comments;
     // A report open for reading keeps its placeholder: nothing can be typed.
     if (box->isReadOnly())
         return;
@@ -94,7 +118,7 @@ void InfoPanel::CommentBoxEntered() {
 }
 
 void InfoPanel::CommentBoxLeft() {
-    QPlainTextEdit *box = m_parts.ui->mem_Comments;
+    QPlainTextEdit *box = m_ui.comments;
     // The placeholder is never stored: the box may have been refilled for
     // another item while it had the focus.
     if (ShowsCommentPlaceholder(box))
@@ -106,28 +130,26 @@ void InfoPanel::CommentBoxLeft() {
 }
 
 void InfoPanel::StoreTypedComment() {
-    QPlainTextEdit *box = m_parts.ui->mem_Comments;
+    QPlainTextEdit *box = m_ui.comments;
     if (box->isReadOnly() || ShowsCommentPlaceholder(box) || !box->document()->isModified())
         return;
     StoreBoxText(box->toPlainText());
 }
 
 void InfoPanel::StoreBoxText(const QString &text) {
-    TDirectoryList *item = m_parts.currentItem();
+    TDirectoryList *item = m_item;
     if (item && m_parts.connection()) {
         if (m_parts.storeComment(text, item->id)) {
             item->SetHasComment(!text.isEmpty());
             // Stored: only what is typed from here on is new.
-            m_parts.ui->mem_Comments->document()->setModified(false);
+            m_ui.comments->document()->setModified(false);
         }
         m_parts.repaintTrees();
     }
 }
 
-void InfoPanel::TabChanged(int index) { m_lastTab = index; }
-
 void InfoPanel::DeveloperLinkClicked(QObject *sender) {
-    QLabel *link = m_parts.ui->lbl_DevelopInfo;
+    QLabel *link = m_ui.developerLink;
     if (sender == link)
         QDesktopServices::openUrl(QUrl(link->toolTip()));
 }

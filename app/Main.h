@@ -51,11 +51,6 @@ public:
     void tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNode, bool &allowed);
     void tv_FilesTreeFocusChanging(CheckNode *oldNode, CheckNode *newNode);
 
-    // Information panel.
-    void ShowItemSize(TDirectoryList *record);
-    void ShowItemComment(TDirectoryList *record);
-    void ShowDeletedMark(TDirectoryList *record);
-
     // Busy window of the jobs.
     TWaitForm *GetWaitForm(const QString &text);
     // A job's worker is at work behind the busy window, or a release pass has it.
@@ -65,7 +60,7 @@ public:
     QString CurrentReportPath() const { return m_session.Path(); }
     sqlite3 *MainConnection() const { return m_session.Connection(); }
     TDirectoryList *ReportRoot() const { return m_session.Root(); }
-    TDirectoryList *CurrentItem() const { return m_currentItem; }
+    TDirectoryList *CurrentItem() const; // the item the information panel tells of
     CheckTree &FolderTree() { return m_folderTree; }
     CheckTree &FilesTree() { return m_filesTree; }
     ImageList *IconsImList() const { return il_IconsImList.get(); }
@@ -119,7 +114,6 @@ private:
     CheckTree m_folderTree;
     CheckTree m_filesTree;
     ReportSession m_session;
-    TDirectoryList *m_currentItem = nullptr;
     std::unique_ptr<WaitFormHost> m_waitHost;
     TFreeMemThread *m_freeMem = nullptr;
     // Which check-state changes come from the user.
@@ -141,7 +135,6 @@ public:
     void tv_FolderTreeResize();
     void mem_CommentsEnter();
     void mem_CommentsExit();
-    void pc_InformationChange(int index);
     void lbl_DevelopInfoClick(QObject *sender);
     void tv_FolderTreeMouseDown(class QMouseEvent *event);
     void tv_FilesTreeMouseDown(class QMouseEvent *event);
@@ -180,9 +173,6 @@ public:
     void DetachFilesTreeChecking();
     void AttachFolderTreeHandlers();
     void DetachFolderTreeHandlers();
-    // Where the right button was last pressed over a file-list node (go-to-folder).
-    bool RightClickRemembered() const { return m_rightClickRemembered; }
-    QPoint RightClickPosition() const { return m_rightClickPos; }
     const class TNavigationHistory &NavigationHistory() const;
     CheckNode *ClickedNode() const { return m_gesture.Clicked(); }
     // Puts the file list into (or out of) search mode, as a search does.
@@ -200,8 +190,6 @@ private:
     bool m_folderCheckingOn = true;
     bool m_folderCheckedOn = true;
     bool m_filesCheckingOn = true;
-    QPoint m_rightClickPos;
-    bool m_rightClickRemembered = false;
 
     // Search.
 public:
@@ -287,12 +275,6 @@ private:
     void RefreshCommentFlags(const QList<qint64> &ids);
     // The commands are on while there is something to undo or redo.
     void UpdateUndoCommands();
-    // The item the information panel and the comment box are about; the box
-    // takes typing only while there is one that can be written.
-    void SetCurrentItem(TDirectoryList *record);
-    void UpdateCommentBox();
-    // Its list went away: the panel tells of nothing.
-    void ForgetCurrentItem();
     // What is typed in the comment box reaches the report before a save.
     void StoreTypedComment();
     std::unique_ptr<class UserWork> m_userWork;

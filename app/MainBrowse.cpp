@@ -57,7 +57,7 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     if (!allowed || !record || !leavesResults || !needsFill) {
         // The item in the panel stays: the box shows its comment, so that
         // what is typed next is stored for the item it shows.
-        ShowItemComment(m_currentItem);
+        m_info->ShowComment();
         return;
     }
 
@@ -76,9 +76,7 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
         m_freeMem->Touch(newNode);
     m_search->SetActive(false);
     m_gesture.RefillDone();
-    SetCurrentItem(record);
-    ShowItemComment(record);
-    ShowItemSize(record);
+    m_info->Show(record);
     gb_MoreResults->setVisible(false);
     auto commentChanged = std::make_shared<std::vector<TDirectoryList *>>();
     // A folder loaded by this job shows the marks its load just read.
@@ -98,7 +96,7 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
         RunJob(busy, started);
         for (TDirectoryList *child : *commentChanged)
             child->SetHasComment(!child->HasComment());
-        ShowDeletedMark(m_currentItem);
+        m_info->ShowDeletedMark();
         StatisticsFolderFocused(record);
     });
     // The list is measured once its update blocks are closed.
@@ -115,10 +113,7 @@ void TMainForm::tv_FilesTreeFocusChanging(CheckNode *oldNode, CheckNode *newNode
         return;
     if (!JobRunning())
         StoreTypedComment();
-    SetCurrentItem(record);
-    ShowItemSize(record);
-    ShowItemComment(record);
-    ShowDeletedMark(record);
+    m_info->Show(record);
 }
 
 QString TMainForm::tv_FolderTreeGetText(CheckNode *node) const {

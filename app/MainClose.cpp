@@ -52,7 +52,7 @@ void TMainForm::CloseReport() {
     RunGuarded([this] {
         if (m_freeMem)
             m_freeMem->ForgetAll();
-        ForgetCurrentItem();
+        m_info->Forget();
         if (m_folderTree.FirstChild(nullptr)) {
             m_filesTree.Clear();
             m_folderTree.Clear();

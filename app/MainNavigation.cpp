@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSet>
-#include <QTabWidget>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -101,8 +100,6 @@ void TMainForm::WireNavigationAndMarks() {
     });
     MakeUserWork();
     WireStatistics();
-    connect(pc_Information, &QTabWidget::currentChanged, this,
-            [this](int index) { Quietly([&] { pc_InformationChange(index); }); });
     // The whole label is the link: its presses never reach the label's own
     // link handling, which would open the address a second time.
     new EventHook(lbl_DevelopInfo, [this](QEvent *e) {
@@ -133,8 +130,7 @@ void TMainForm::ForgetReleased(const TReleasedItems &gone) {
     // Main thread: the release worker has deleted these nodes and records.
     // The history holds ids and finds released folders again by them.
     AssertMainThread();
-    if (m_currentItem && gone.records.contains(m_currentItem))
-        ForgetCurrentItem();
+    m_info->RecordsGoing([&](const TDirectoryList *record) { return gone.records.contains(record); });
     m_navigator->UpdateButtons();
 }
 
@@ -193,19 +189,11 @@ void TMainForm::tv_FolderTreeResize() {
 
 void TMainForm::tv_FolderTreeMouseDown(QMouseEvent *) { m_gesture.Pressed(); }
 
-void TMainForm::tv_FilesTreeMouseDown(QMouseEvent *event) {
+void TMainForm::tv_FilesTreeMouseDown(QMouseEvent *) {
     m_gesture.Pressed();
     // A select-all click whose checked event never came must not leave the
     // list deaf to the next click.
     m_filesCheckingOn = true;
-    m_rightClickRemembered = false;
-    if (event && event->button() == Qt::RightButton) {
-        const QPoint pos = event->position().toPoint();
-        if (tv_FilesTree->NodeAt(pos)) {
-            m_rightClickPos = pos;
-            m_rightClickRemembered = true;
-        }
-    }
 }
 
 void TMainForm::tv_FolderTreeKeyDown(QKeyEvent *event) {

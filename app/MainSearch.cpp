@@ -27,11 +27,10 @@ void TMainForm::WireSearch() {
     parts.busyWindow = [this](const QString &text) { return GetWaitForm(text); };
     parts.jobRunning = [this] { return JobRunning(); };
     parts.pageGoing = [this](const TSearchPage &page) {
-        if (page.Owns(m_currentItem))
-            ForgetCurrentItem();
+        m_info->RecordsGoing([&](const TDirectoryList *record) { return page.Owns(record); });
     };
     parts.listReplaced = [this] {
-        ForgetCurrentItem();
+        m_info->Forget();
         tv_FilesTree->ScrollToTop();
     };
     parts.folderPath = [this](qint64 id) { return ItemFolderPath(id); };

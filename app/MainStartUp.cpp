@@ -221,7 +221,7 @@ void TMainForm::InitCaptions() {
     pc_Information->setTabText(0, Lang::TabInformation);
     pc_Information->setTabText(1, Lang::TabStatistic);
     pc_Information->setTabText(2, Lang::TabAbout);
-    ShowItemComment(nullptr);
+    m_info->ShowComment();
     lbl_Prod->setText(Lang::Prod);
     lbl_Ver->setText(Lang::Ver);
     lbl_VerInfo->setText(ProductVersion());

@@ -31,8 +31,8 @@ void TMainForm::TakeBackOrRedo(bool redo) {
         return;
     RefreshShownMarks();
     RefreshCommentFlags(commented);
-    if (m_currentItem)
-        ShowItemComment(m_currentItem);
+    if (m_info->Item())
+        m_info->ShowComment();
     StatisticsMarksChanged();
 }
 

@@ -114,7 +114,7 @@ void TMainForm::UpdateReportCommands() {
     UpdateUndoCommands();
     tb_SaveButton->setToolTip(shown && readOnly ? ReadOnlyText() : Lang::HintSaveButton);
     tb_Up->setEnabled(shown);
-    UpdateCommentBox();
+    m_info->WritabilityChanged();
     tb_ExportBase->setEnabled(shown && folderWritable && hasMarks);
     tb_ExportBase->setToolTip(!shown           ? Lang::HintExportBase
                               : !folderWritable ? Lang::ExportNeedsWritableFolder
