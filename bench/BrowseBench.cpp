@@ -8,6 +8,7 @@
 #include "browse/utAddingFiles.h"
 #include "browse/utExpand.h"
 #include "platform/CheckTree.h"
+#include "report/TreeRow.h"
 #include "report/uCheckHelper.h"
 #include "marks/uMarkStates.h"
 
@@ -143,9 +144,8 @@ void BM_BrowseFocusWideFolder(benchmark::State &state) {
     const int64_t expected =
         ScalarOf(db, "SELECT count(*) FROM struct_drive_table WHERE ID_PARENT = " + std::to_string(folderId) + ";");
     const std::string query = FolderChildrenQuery(folderId);
-    const std::string folderRow = "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, "
-                                  "F_CREATE, F_UPDATE, F_ACCESS, F_CHILDREN_SIZE FROM struct_drive_table "
-                                  "WHERE ID_FILE = " + std::to_string(folderId) + ";";
+    const std::string folderRow = TreeSelectText<TreeSelect::Folder, " FROM struct_drive_table WHERE ID_FILE = ">() +
+                                  std::to_string(folderId) + ";";
 
     FloorRatio load, fill, both;
     double loadTotal = 0, fillTotal = 0, probeSeconds = 0, freeSeconds = 0;

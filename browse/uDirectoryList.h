@@ -4,6 +4,7 @@
 #include "browse/uReportDate.h"
 #include "browse/uTextHelpers.h"
 #include "report/SqliteHandles.h"
+#include "report/TreeRow.h"
 
 #include <QAnyStringView>
 #include <QList>
@@ -148,11 +149,11 @@ CheckNode *AttachChild(TDirectoryList &parentRecord, sqlite3 *db, CheckTree &fol
                        std::unique_ptr<TDirectoryList> record, CheckNode *parentNode,
                        SubFolderProbe *probe = nullptr);
 
-// A record from the current row of a query whose columns are ID_FILE,
-// ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE,
-// F_ACCESS and, for folders, the folder size in column 10. Null when the
-// row does not have those columns.
-std::unique_ptr<TDirectoryList> RecordFromRow(sqlite3 *db, sqlite3_stmt *row);
+// A record from the current row of a statement that selects the columns of
+// select (report/TreeRow.h); a folder's size is its F_CHILDREN_SIZE. Null
+// when the row has fewer columns or is the reserved root row.
+std::unique_ptr<TDirectoryList> RecordFromRow(sqlite3 *db, sqlite3_stmt *row,
+                                              TreeSelect select = TreeSelect::Folder);
 
 // The report root named after the last part of the path (split at "/" and
 // "\"), id -1, parent 0, times now; its comment probed on db.

@@ -55,25 +55,22 @@ CheckNode *AttachChild(TDirectoryList &parentRecord, sqlite3 *db, CheckTree &fol
     return node;
 }
 
-std::unique_ptr<TDirectoryList> RecordFromRow(sqlite3 *db, sqlite3_stmt *row) {
-    if (!row || sqlite3_column_count(row) < 10)
+std::unique_ptr<TDirectoryList> RecordFromRow(sqlite3 *db, sqlite3_stmt *row, TreeSelect select) {
+    if (!row || sqlite3_column_count(row) < TreeColumnCount(select))
         return nullptr;
-    const qint64 id = sqlite3_column_int64(row, 0);
+    const auto at = [select](TreeColumn column) { return TreePosition(select, column); };
+    const qint64 id = sqlite3_column_int64(row, at(TreeColumn::Id));
     if (IsReservedRowId(id))
         return nullptr;
-    const qint64 parent = sqlite3_column_int64(row, 1);
-    const bool isFolder = sqlite3_column_int(row, 2) == 1;
-    const bool isDeleted = sqlite3_column_int(row, 3) == 1;
-    const QString name = ColumnText(row, 4);
-    const qint64 size = sqlite3_column_int64(row, 5);
-    const qint32 attr = sqlite3_column_int(row, 6);
-    const double created = ColumnReportDate(row, 7);
-    const double updated = ColumnReportDate(row, 8);
-    const double accessed = ColumnReportDate(row, 9);
-    auto record = TDirectoryList::Make(db, name, id, parent, size, isFolder, isDeleted,
-                                                   attr, created, updated, accessed);
-    if (isFolder && sqlite3_column_count(row) > 10)
-        record->size = sqlite3_column_int64(row, 10);
+    const bool isFolder = sqlite3_column_int(row, at(TreeColumn::IsFolder)) == 1;
+    auto record = TDirectoryList::Make(
+        db, ColumnText(row, at(TreeColumn::Name)), id, sqlite3_column_int64(row, at(TreeColumn::Parent)),
+        sqlite3_column_int64(row, at(TreeColumn::Size)), isFolder,
+        sqlite3_column_int(row, at(TreeColumn::IsDeleted)) == 1, sqlite3_column_int(row, at(TreeColumn::Attr)),
+        ColumnReportDate(row, at(TreeColumn::Created)), ColumnReportDate(row, at(TreeColumn::Updated)),
+        ColumnReportDate(row, at(TreeColumn::Accessed)));
+    if (isFolder)
+        record->size = sqlite3_column_int64(row, at(TreeColumn::ChildrenSize));
     return record;
 }
 

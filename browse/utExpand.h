@@ -2,6 +2,7 @@
 // The folder loader: reads one folder's children into node records and
 // folder-tree nodes, behind the busy window.
 #include "platform/WorkerThread.h"
+#include "report/TreeRow.h"
 
 struct sqlite3;
 struct CheckNode;
@@ -11,9 +12,8 @@ class BusyWindow;
 
 // The loader's query; %lld is the folder's id.
 constexpr const char *kFolderChildrenSql =
-    "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE, "
-    "F_ACCESS, F_CHILDREN_SIZE FROM struct_drive_table      WHERE (id_parent = %lld) ORDER BY "
-    "IS_FOLDER DESC, upper(F_NAME)";
+    TreeSelectText<TreeSelect::Folder,
+                   " FROM struct_drive_table      WHERE (id_parent = %lld) ORDER BY IS_FOLDER DESC, upper(F_NAME)">();
 
 // Loads the children of folder (shown by folderNode) in the loader's order,
 // with their initial check states and their own stored marks; a folder

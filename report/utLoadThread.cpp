@@ -5,6 +5,7 @@
 #include "report/IndexBuildProgress.h"
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
+#include "report/TreeRow.h"
 #include "report/uSQLiteFunc.h"
 
 #include <QSet>
@@ -25,21 +26,15 @@ const std::array<PreparationStep, 11> kPreparationSteps = {{
     {-1, kIndexSql[9]},
 }};
 
-const std::array<const char *, 11> kTreeColumns = {"ID_FILE",  "ID_PARENT", "IS_FOLDER", "IS_DELETED",
-                                                   "F_NAME",   "F_SIZE",    "F_ATTR",    "F_CREATE",
-                                                   "F_UPDATE", "F_ACCESS",  "F_CHILDREN_SIZE"};
-
 namespace {
 
-// Columns the viewer only shows (attributes, dates, a folder's size): a
-// report without them is shown with them empty, for reading only.
-const char *const kShownOnlyColumns[] = {"F_ATTR", "F_CREATE", "F_UPDATE", "F_ACCESS", "F_CHILDREN_SIZE"};
-
-bool ShownOnly(const char *column) {
-    for (const char *shown : kShownOnlyColumns)
-        if (qstrcmp(shown, column) == 0)
-            return true;
-    return false;
+// The tree table's columns of one use, in order.
+std::vector<const char *> TreeColumnsOf(TreeColumnUse use) {
+    std::vector<const char *> names;
+    for (const TreeColumnDef &def : kTreeRow)
+        if (def.use == use)
+            names.push_back(def.name);
+    return names;
 }
 
 const char *const kMarksColumns[] = {"id", "comment", "checked", "fileID", "id_parent", "flag", "checkForFolder"};
@@ -172,19 +167,15 @@ bool IsTable(sqlite3 *db, const char *table, QString *reason, ErrorCause *cause)
 } // namespace
 
 bool TreeTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause) {
-    std::vector<const char *> needed;
-    for (const char *column : kTreeColumns)
-        if (!ShownOnly(column))
-            needed.push_back(column);
     return IsTable(db, "struct_drive_table", reason, cause) &&
-           HasColumns(db, "struct_drive_table", needed, reason, cause);
+           HasColumns(db, "struct_drive_table", TreeColumnsOf(TreeColumnUse::Needed), reason, cause);
 }
 
 QStringList StandInForShownColumns(sqlite3 *db) {
     const QSet<QString> have = ColumnsOf(db, "struct_drive_table");
     QStringList missing;
     QByteArray added;
-    for (const char *column : kShownOnlyColumns) {
+    for (const char *column : TreeColumnsOf(TreeColumnUse::ShownOnly)) {
         if (have.contains(QString::fromLatin1(column)))
             continue;
         missing << QString::fromLatin1(column);

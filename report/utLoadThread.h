@@ -47,9 +47,6 @@ struct PreparationFailure {
     bool writeRefused = false;
 };
 
-// The columns of struct_drive_table that every folder load reads.
-extern const std::array<const char *, 11> kTreeColumns;
-
 // What the viewer knows of the file's state before a preparation, and
 // what the preparation learns.
 struct WholeState {

@@ -95,7 +95,7 @@ private:
 
 // Column of the total number of results in the statement of
 // BuildCountedFastSearchQuery, after the columns of kSearchColumns.
-inline constexpr int kSearchTotalColumn = 12;
+inline constexpr int kSearchTotalColumn = TreeColumnCount(TreeSelect::Search);
 
 // The fast search on db as one statement that gives the count and the
 // pages: the rows of BuildFastSearchQuery in its order, each carrying the

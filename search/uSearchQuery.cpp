@@ -47,8 +47,8 @@ qint64 SaturatedProduct(qint64 v, qint64 unit) {
 // Both stored date forms are read by kiln_report_date, so a range compares
 // the same date-times the list shows.
 void AppendDateRange(TSearchQuery &q, const TStartEndDate &range) {
-    static const char *const columns[] = {"F_CREATE", "F_UPDATE", "F_ACCESS"};
-    const char *column = columns[range.kind <= 2 ? range.kind : 1];
+    static constexpr TreeColumn columns[] = {TreeColumn::Created, TreeColumn::Updated, TreeColumn::Accessed};
+    const char *column = TreeColumnName(columns[range.kind <= 2 ? range.kind : 1]);
     q.text += QByteArray("(kiln_report_date(") + column + ") BETWEEN ? AND ?) and ";
     q.params << QVariant(DateKey(range.start, QTime(0, 0, 0))) << QVariant(DateKey(range.end, QTime(23, 59, 59)));
 }

@@ -3,6 +3,7 @@
 // patterns and text, the extended search's query builder, preparing with
 // bound values and counting. User text only ever reaches SQL as a bound value.
 #include "report/SqliteHandles.h"
+#include "report/TreeRow.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -21,9 +22,7 @@ class TRowidSource;
 // IsReservedRowId): the searches neither show nor count it.
 inline constexpr const char *kNotReservedRow = "(ID_FILE IS NOT -1)";
 
-inline constexpr const char *kSearchColumns =
-    "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE, F_ACCESS, "
-    "F_FLAGS, F_CHILDREN_SIZE";
+inline constexpr const char *kSearchColumns = TreeSelectText<TreeSelect::Search>();
 
 // A statement text with its values for the "?" placeholders, in order: a
 // QString binds as text, a QByteArray as a blob, a qint64 as a 64-bit integer;

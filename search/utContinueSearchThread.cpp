@@ -5,7 +5,6 @@
 #include "platform/CheckTreeGuards.h"
 #include "platform/WindowMessages.h"
 #include "platform/BusyWindow.h"
-#include "report/TextConvert.h"
 #include "search/uNameIndex.h"
 #include "search/uSearchLang.h"
 
@@ -31,20 +30,6 @@ std::unique_ptr<TDirectoryList> MakeSelectAllRecord(sqlite3 *db) {
                                             0, now, now, now);
 }
 
-std::unique_ptr<TDirectoryList> SearchRecordFromRow(sqlite3 *db, sqlite3_stmt *row) {
-    if (!row || sqlite3_column_count(row) < 12 || IsReservedRowId(sqlite3_column_int64(row, 0)))
-        return nullptr;
-    const bool isFolder = sqlite3_column_int(row, 2) == 1;
-    auto record = TDirectoryList::Make(
-        db, ColumnText(row, 4), sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1),
-        sqlite3_column_int64(row, 5), isFolder, sqlite3_column_int(row, 3) == 1, sqlite3_column_int(row, 6),
-        ColumnReportDate(row, 7), ColumnReportDate(row, 8),
-        ColumnReportDate(row, 9));
-    if (isFolder)
-        record->size = sqlite3_column_int64(row, 11);
-    return record;
-}
-
 TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fileList, CheckNode *selectAllNode,
                             int limit, TSearchPage &page, const std::function<void(int message)> &post,
                             const std::atomic_bool *cancel) {
@@ -61,7 +46,7 @@ TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fil
     }
     while (rc == SQLITE_ROW && outcome.added < limit) {
         try {
-            std::unique_ptr<TDirectoryList> record = SearchRecordFromRow(db, statement);
+            std::unique_ptr<TDirectoryList> record = RecordFromRow(db, statement, TreeSelect::Search);
             if (record) {
                 TDirectoryList *result = record.get();
                 page.results.push_back(std::move(record));

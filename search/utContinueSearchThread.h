@@ -31,10 +31,6 @@ struct TSearchPage {
 // The select-all row of a page started now; its comment probed on db.
 std::unique_ptr<TDirectoryList> MakeSelectAllRecord(sqlite3 *db);
 
-// A record from the current row of a search statement (columns in the order
-// of kSearchColumns); a folder shows F_CHILDREN_SIZE as its size.
-std::unique_ptr<TDirectoryList> SearchRecordFromRow(sqlite3 *db, sqlite3_stmt *row);
-
 struct TPageOutcome {
     int added = 0;     // results added to the page
     bool ended = false; // the statement answered SQLITE_DONE

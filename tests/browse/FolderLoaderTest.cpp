@@ -2,6 +2,14 @@
 
 #include "browse/utExpand.h"
 
+TEST(FolderLoaderStatement, IsTheTextTheLoaderHasAlwaysRun) {
+    // Built from the row's definition; written out here.
+    EXPECT_STREQ(kFolderChildrenSql,
+                 "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE, "
+                 "F_ACCESS, F_CHILDREN_SIZE FROM struct_drive_table      WHERE (id_parent = %lld) ORDER BY "
+                 "IS_FOLDER DESC, upper(F_NAME)");
+}
+
 TEST_F(BrowseTest, LoadsFoldersFirstThenUpperCasedNamesWithHiddenFileNodes) {
     Row(1, -1, true, QStringLiteral("beta"));
     Row(2, -1, true, QStringLiteral("Alpha"));

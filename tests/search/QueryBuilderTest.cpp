@@ -8,7 +8,9 @@
 
 namespace {
 
-const QByteArray kSelect = QByteArray(kSearchColumns);
+// Written out: the select list is built from the row's definition.
+const QByteArray kSelect = "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, "
+                           "F_UPDATE, F_ACCESS, F_FLAGS, F_CHILDREN_SIZE";
 
 QSet<qint64> Except(QSet<qint64> all, std::initializer_list<qint64> gone) {
     for (qint64 id : gone)
