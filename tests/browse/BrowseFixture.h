@@ -7,6 +7,7 @@
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
 #include "report/uCheckHelper.h"
+#include "support/MarkRows.h"
 #include "support/ReportBuilder.h"
 #include "report/uSQLiteFunc.h"
 
@@ -33,17 +34,6 @@ protected:
         const QString date = QString::fromUtf8(time);
         ReportBuilder::Existing(db.get())
             .Add({id, parent, folder, name, size, deleted, childrenSize, date, date, date});
-    }
-
-    void Mark(qint64 id, int checked, int whole, const char *comment = nullptr) {
-        SqliteStatement st = Prepare(db.get(),
-            "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent, comment) VALUES(?,?,?,0,?)");
-        sqlite3_bind_int64(st.get(), 1, id);
-        sqlite3_bind_int(st.get(), 2, checked);
-        sqlite3_bind_int(st.get(), 3, whole);
-        if (comment)
-            sqlite3_bind_text(st.get(), 4, comment, -1, SQLITE_TRANSIENT);
-        CheckResult(sqlite3_step(st.get()), db.get());
     }
 
     // checked of the item's marks row, -1 without a row.

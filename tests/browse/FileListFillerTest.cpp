@@ -64,11 +64,11 @@ TEST_F(BrowseTest, FillerGivesTheFolderStateToUnmarkedChildren) {
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.what);
         ExecStatements(db.get(), "DELETE FROM check_and_comment_map;");
-        Mark(4, 2, 0);
+        PutMarks(db.get(), {{4, 2, 0, 0}});
         if (tc.folderChecked >= 0)
-            Mark(1, tc.folderChecked, tc.folderWhole);
+            PutMarks(db.get(), {{1, tc.folderChecked, tc.folderWhole, 0}});
         if (tc.rootWhole >= 0)
-            Mark(-1, 2, tc.rootWhole);
+            PutMarks(db.get(), {{-1, 2, tc.rootWhole, 0}});
         // The node's own state is no guide.
         folderTree.SetCheckStateDirect(f, CheckState::Ticked);
         CheckTree list;

@@ -55,9 +55,9 @@ TEST_F(BrowseTest, RecordFieldsComeFromTheRowAndFoldersTakeTheirChildrenSize) {
     const qint64 bigId = 5000000000LL; // does not fit in 32 bits
     Row(bigId, -1, true, QStringLiteral("Папка"), 7, "21.10.2013 14:05:09", true, 123456789012LL);
     Row(bigId + 1, bigId, false, QStringLiteral("f.txt"), 5000000000LL);
-    Mark(bigId, 0, 0, "  a note ");
+    PutMarks(db.get(), {{bigId, 0, 0, 0, "  a note "}});
     // A ticked row whose comment is only blanks: the mark shows, no comment.
-    Mark(bigId + 1, 1, 1, " \t ");
+    PutMarks(db.get(), {{bigId + 1, 1, 1, 0, " \t "}});
     CheckNode *rootNode = MakeRoot();
     LoadFolderChildren(db.get(), folderTree, rootNode, *root);
     ASSERT_EQ(root->Children().size(), 1u);
@@ -124,8 +124,8 @@ TEST_F(BrowseTest, ChildrenTakeTheFolderStateAndTheirOwnStoredMarksWin) {
     Row(2, 1, false, QStringLiteral("a"));
     Row(3, 1, false, QStringLiteral("b"));
     Row(4, 1, false, QStringLiteral("c"));
-    Mark(1, 2, 1); // F was ticked, then b unticked on its own
-    Mark(3, 0, 0);
+    PutMarks(db.get(), {{1, 2, 1, 0}, // F was ticked, then b unticked on its own
+                        {3, 0, 0, 0}});
     CheckNode *rootNode = MakeRoot();
     LoadFolderChildren(db.get(), folderTree, rootNode, *root);
     CheckNode *f = ChildNamed(rootNode, "F");
@@ -150,8 +150,8 @@ TEST_F(BrowseTest, APartlyTickedFolderLastTickedAsAWholeGivesUnmarkedChildrenTic
     Row(1, -1, true, QStringLiteral("F"));
     Row(2, 1, false, QStringLiteral("a"));
     Row(3, 1, false, QStringLiteral("b"));
-    Mark(1, 2, 1);
-    Mark(3, 0, 0);
+    PutMarks(db.get(), {{1, 2, 1, 0},
+                        {3, 0, 0, 0}});
     CheckNode *rootNode = MakeRoot();
     LoadFolderChildren(db.get(), folderTree, rootNode, *root);
     CheckNode *f = ChildNamed(rootNode, "F");
@@ -164,7 +164,7 @@ TEST_F(BrowseTest, APartlyTickedFolderLastTickedAsAWholeGivesUnmarkedChildrenTic
 }
 
 TEST_F(BrowseTest, RootIsNamedAfterTheReportFileAndHoldsItsStoredMark) {
-    Mark(-1, 1, 1);
+    PutMarks(db.get(), {{-1, 1, 1, 0}});
     struct Case { const char *path; const char *name; } cases[] = {
         {"/home/user/reports/drive.veskrep", "drive.veskrep"},
         {"C:\\Reports\\old.veskrep", "old.veskrep"},
@@ -227,10 +227,10 @@ TEST_F(BrowseTest, RefreshMarksAlongPathRewritesLoadedNodesOnly) {
     LoadFolderChildren(db.get(), folderTree, a, *RecordOfNode(folderTree, a));
     CheckNode *b = folderTree.FirstChild(a);
 
-    Mark(-1, 2, 0);
-    Mark(1, 2, 0);
-    Mark(2, 1, 1);
-    Mark(3, 1, 1);
+    PutMarks(db.get(), {{-1, 2, 0, 0},
+                        {1, 2, 0, 0},
+                        {2, 1, 1, 0},
+                        {3, 1, 1, 0}});
     RefreshMarksAlongPath({3, 2, 1, -1}, folderTree, db.get());
     EXPECT_EQ(folderTree.GetCheckState(rootNode), CheckState::PartlyTicked);
     EXPECT_EQ(folderTree.GetCheckState(a), CheckState::PartlyTicked);

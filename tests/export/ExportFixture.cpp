@@ -3,6 +3,7 @@
 #include "report/ExecStatements.h"
 #include "report/uSQLiteFunc.h"
 #include "support/ReportBuilder.h"
+#include "support/MarkRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,13 +91,12 @@ void WriteMarkedReport(const QString &path) {
     Exec(db.get(), kCreateMarksTableSql);
     // The root row, a Cyrillic and a non-BMP comment, a comment-only row, an
     // emptied comment, NULL and huge integers, flag values.
-    Exec(db.get(), "INSERT INTO check_and_comment_map VALUES"
-                   "(1, NULL, 2, -1, NULL, NULL, 0),"
-                   "(2, 'Важный файл', 1, 10, -1, 7, 1),"
-                   "(5, '\xF0\x9F\x98\x80 note \xF0\x9D\x84\x9E', 0, 9000000000000000001, 10, -5, NULL),"
-                   "(9, 'only a comment', NULL, 11, 10, 4294967296, NULL),"
-                   "(40, '', 0, 12, 10, 0, 0),"
-                   "(4000000000, NULL, 1, 4294963199, 12, NULL, 1);");
+    PutMarks(db.get(), {{.fileID = -1, .checked = 2, .checkForFolder = 0, .id = 1},
+                        {10, 1, 1, -1, "Важный файл", 7, 2},
+                        {9000000000000000001, 0, {}, 10, "\xF0\x9F\x98\x80 note \xF0\x9D\x84\x9E", -5, 5},
+                        {11, {}, {}, 10, "only a comment", 4294967296, 9},
+                        {12, 0, 0, 10, "", 0, 40},
+                        {4294963199, 1, 1, 12, {}, {}, 4000000000}});
     Exec(db.get(), "CREATE TABLE information (field_Name TEXT, value);"
                    "INSERT INTO information VALUES ('version', 1), ('Диск', 'Том «C»'), (NULL, NULL),"
                    "('ratio', 1.5), ('raw', x'41420043');");

@@ -8,6 +8,7 @@
 #include "export/uExportPaths.h"
 #include "report/ExecStatements.h"
 #include "support/TestChild.h"
+#include "support/MarkRows.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -27,9 +28,10 @@ constexpr const char *kMarks = "SELECT id, comment, checked, fileID FROM check_a
 void WriteBigReport(const QString &path) {
     WriteMarkedReport(path);
     SqliteConnection db = OpenConnection(path);
-    Exec(db.get(), "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 30100) "
-                   "INSERT INTO check_and_comment_map (id, comment, checked, fileID, id_parent, flag, checkForFolder) "
-                   "SELECT i, printf('comment %d', i), i % 3, i, i / 10, 0, i % 2 FROM n;");
+    std::vector<MarkRowValues> marks;
+    for (qint64 i = 100; i <= 30100; ++i)
+        marks.push_back({i, i % 3, i % 2, i / 10, "comment " + std::to_string(i), 0, i});
+    PutMarks(db.get(), marks);
 }
 
 void SetRound(const QString &report, int round) {

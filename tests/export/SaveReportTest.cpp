@@ -5,6 +5,7 @@
 #include "report/ESQLite3.h"
 #include "report/ExecStatements.h"
 #include "report/uSQLiteFunc.h"
+#include "support/MarkRows.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ protected:
         main = OpenConnection(path);
         Exec(main.get(), kCreateMarksTableSql);
         ExecStatements(main.get(), kBeginTransactionSql);
-        Exec(main.get(), "INSERT INTO check_and_comment_map (checked, fileID) VALUES (1, 10);");
+        PutMarks(main.get(), {{.fileID = 10, .checked = 1}});
         other = OpenConnection(path);
     }
     QTemporaryDir dir;
@@ -39,7 +40,7 @@ TEST_F(SaveReportTest, MarksBecomeVisibleOnlyAfterSaveAndANewTransactionIsOpen) 
     EXPECT_EQ(MarkCount(other.get()), 1);
     EXPECT_FALSE(sqlite3_get_autocommit(main.get())) << "the next marks must wait for the next save";
 
-    Exec(main.get(), "INSERT INTO check_and_comment_map (checked, fileID) VALUES (0, 11);");
+    PutMarks(main.get(), {{.fileID = 11, .checked = 0}});
     EXPECT_EQ(MarkCount(other.get()), 1);
     SaveReport(main.get());
     EXPECT_EQ(MarkCount(other.get()), 2);

@@ -103,7 +103,7 @@ TEST_F(ApplyMarkTest, DecisionTableForTheParent) {
         SCOPED_TRACE(tc.rule);
         ExecStatements(db, "DELETE FROM check_and_comment_map;");
         for (const MarkRow &r : tc.before)
-            PutRow(r.fileID, r.checked, r.checkForFolder, r.idParent);
+            PutMarks(db, {{r.fileID, r.checked, r.checkForFolder, r.idParent}});
         Apply(tc.state, a);
         int mark = 0, whole = 0;
         ASSERT_TRUE(SharedCheckHelper(db).LookupMark(F, mark, whole));
@@ -139,12 +139,12 @@ TEST_F(SingleTopLevelFolder, RootChildQuestionsNeverSeeTheRootRow) {
     for (int checked : {0, 1, 2}) {
         SCOPED_TRACE(checked);
         ExecStatements(db, "DELETE FROM check_and_comment_map;");
-        PutRow(kRoot, checked, 0, kRoot);
+        PutMarks(db, {{kRoot, checked, 0, kRoot}});
         EXPECT_FALSE(helper.HasUntickedChild(kRoot));
         EXPECT_FALSE(helper.HasTickedChild(kRoot));
         EXPECT_FALSE(helper.HasPartlyTickedChild(kRoot));
     }
-    PutRow(F, 2, 0, kRoot);
+    PutMarks(db, {{F, 2, 0, kRoot}});
     EXPECT_TRUE(helper.HasPartlyTickedChild(kRoot));
 }
 
@@ -187,7 +187,7 @@ TEST_F(ApplyMarkTest, EffectiveMarkStoredOrInherited) {
         SCOPED_TRACE(tc.what);
         ExecStatements(db, "DELETE FROM check_and_comment_map;");
         for (const MarkRow &r : tc.rows)
-            PutRow(r.fileID, r.checked, r.checkForFolder, r.idParent);
+            PutMarks(db, {{r.fileID, r.checked, r.checkForFolder, r.idParent}});
         CheckState mark = CheckState::TickedPressed, whole = CheckState::TickedPressed;
         EXPECT_EQ(GetEffectiveMark(db, tc.id, mark, whole), tc.answer);
         EXPECT_EQ(mark, tc.mark);

@@ -34,7 +34,7 @@ TEST_F(CommentsTest, ReadComment) {
     EXPECT_FALSE(ReadComment(db, a, text));
     EXPECT_EQ(text, QStringLiteral("kept"));
 
-    PutRow(a, 1, 1, F); // a mark without a comment: NULL reads as empty
+    PutMarks(db, {{a, 1, 1, F}}); // a mark without a comment: NULL reads as empty
     EXPECT_FALSE(ReadComment(db, a, text));
     EXPECT_EQ(text, QString());
 
@@ -59,7 +59,7 @@ TEST_F(CommentsTest, ReadComment) {
 }
 
 TEST_F(CommentsTest, WriteCommentKeepsAnExistingRowsMark) {
-    PutRow(a, 2, 1, F);
+    PutMarks(db, {{a, 2, 1, F}});
     WriteComment(db, QStringLiteral("x"), a);
     EXPECT_EQ(Rows(), (std::vector<MarkRow>{{a, 2, 1, F}}));
     EXPECT_EQ(StoredComment(a), QStringLiteral("x"));

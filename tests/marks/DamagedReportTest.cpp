@@ -84,8 +84,8 @@ TEST_F(WideIds, MarksAndCommentsReachTheRightItem) {
 
 TEST_F(WideIds, InheritedMarksAndSubFoldersUseTheFullIdentifier) {
     // kFolder ticked as a whole; kZero, which the narrowed parent would name, is not.
-    PutRow(kFolder, 1, 1, kRoot);
-    PutRow(kZero, 0, 0, kRoot);
+    PutMarks(db, {{kFolder, 1, 1, kRoot},
+                  {kZero, 0, 0, kRoot}});
     CheckState mark, whole;
     EXPECT_TRUE(GetEffectiveMark(db, kHigh, mark, whole));
     EXPECT_EQ(mark, CheckState::Ticked);
@@ -130,7 +130,7 @@ TEST_F(ParentCycle, UpwardWalksStop) {
     // B keeps its mark, so the walk ends there with the path up from B,
     // which leads back to A; A is listed once.
     ExecStatements(db, "DELETE FROM check_and_comment_map;");
-    PutRow(B, 1, 1, A);
+    PutMarks(db, {{B, 1, 1, A}});
     changed.clear();
     ApplyMark(db, CheckState::Ticked, changed, A);
     EXPECT_EQ(changed, (TInt64List{A, B}));

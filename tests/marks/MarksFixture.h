@@ -5,6 +5,7 @@
 #include "report/SqliteHandles.h"
 #include "report/uCheckHelper.h"
 #include "marks/uMarkStates.h"
+#include "support/MarkRows.h"
 #include "support/ReportBuilder.h"
 #include "report/uSQLiteFunc.h"
 
@@ -49,17 +50,6 @@ protected:
     }
     void AddFolder(qint64 id, qint64 parent) { AddItem(id, parent, true); }
     void AddFile(qint64 id, qint64 parent) { AddItem(id, parent, false); }
-
-    // A marks row written directly, as an earlier session would have left it.
-    void PutRow(qint64 fileID, int checked, int checkForFolder, qint64 idParent) {
-        SqliteStatement st = Prepare(db, "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, "
-                                         "id_parent) VALUES (?, ?, ?, ?);");
-        sqlite3_bind_int64(st.get(), 1, fileID);
-        sqlite3_bind_int(st.get(), 2, checked);
-        sqlite3_bind_int(st.get(), 3, checkForFolder);
-        sqlite3_bind_int64(st.get(), 4, idParent);
-        CheckResult(sqlite3_step(st.get()), db);
-    }
 
     // Every marks row, ordered by fileID.
     std::vector<MarkRow> Rows() const {

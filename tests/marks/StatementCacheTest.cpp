@@ -41,12 +41,12 @@ protected:
         AddFile(x, D);
         AddFile(y, S);
         AddFolder(G, kRoot);
-        PutRow(F, 0, 0, kRoot);
-        PutRow(S, 0, 0, F);
-        PutRow(D, 0, 0, S);
-        PutRow(x, 0, 0, D);
-        PutRow(y, 0, 0, S);
-        PutRow(G, 0, 0, kRoot);
+        PutMarks(db, {{F, 0, 0, kRoot},
+                      {S, 0, 0, F},
+                      {D, 0, 0, S},
+                      {x, 0, 0, D},
+                      {y, 0, 0, S},
+                      {G, 0, 0, kRoot}});
     }
 
     // F's whole mark on F and every row below it.
@@ -135,8 +135,8 @@ TEST_F(StatementCache, TheMarksTableReplacedUnderKeptStatements) {
     // Another layout of the same table: the columns are read by name again.
     ExecStatements(db, "CREATE TABLE check_and_comment_map(checkForFolder INTEGER, id_parent INTEGER, "
                        "fileID INTEGER, checked INTEGER, comment TEXT, flag INTEGER, id INTEGER PRIMARY KEY);");
-    PutRow(x, 2, 1, D);
-    PutRow(D, 0, 0, S);
+    PutMarks(db, {{x, 2, 1, D},
+                  {D, 0, 0, S}});
     ExecStatements(db, "UPDATE check_and_comment_map SET comment = 'new' WHERE fileID = 4;");
     ASSERT_TRUE(ReadMark(db, x, mark, whole));
     EXPECT_EQ(mark, CheckState::PartlyTicked);
@@ -153,8 +153,7 @@ TEST_F(StatementCache, BoundToOneConnectionAndFinalizedWhenReboundOrFreed) {
     sqlite3 *other = otherConn.get();
     ReportBuilder(other).Add({.id = 4, .parent = 77});
     ExecStatements(other, kCreateMarksTableSql);
-    ExecStatements(other, "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent, comment)"
-                          " VALUES (4, 2, 0, 77, 'other');");
+    PutMarks(other, {{4, 2, 0, 77, "other"}});
     ExecStatements(db, "UPDATE check_and_comment_map SET checked = 1, comment = 'this' WHERE fileID = 4;");
 
     CheckState mark, whole;
@@ -195,20 +194,21 @@ protected:
         MarksTest::SetUp();
         ExecStatements(db, "BEGIN;");
         qint64 next = 1000;
-        PutRow(kTop, 0, 0, kRoot);
+        std::vector<MarkRowValues> marks{{kTop, 0, 0, kRoot}};
         qint64 parent = kTop;
         for (std::size_t depth = 0; depth < kChainLength + 40; ++depth) {
             const qint64 link = next++;
-            PutRow(link, 0, 0, parent);
-            PutRow(next++, 0, 0, parent);
+            marks.push_back({link, 0, 0, parent});
+            marks.push_back({next++, 0, 0, parent});
             parent = link;
         }
         for (qint64 sub = 0; sub < 3; ++sub) {
             const qint64 folder = next++;
-            PutRow(folder, 0, 0, kTop);
+            marks.push_back({folder, 0, 0, kTop});
             for (int file = 0; file < 3; ++file)
-                PutRow(next++, 0, 0, folder);
+                marks.push_back({next++, 0, 0, folder});
         }
+        PutMarks(db, marks);
         ExecStatements(db, "COMMIT;");
         rows = static_cast<int>(next - 1000) + 1;
     }

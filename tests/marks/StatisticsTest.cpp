@@ -276,10 +276,10 @@ TEST_F(StatisticsTest, ItemsWithoutRowsInheritFromTheNearestRow) {
     AddFile(5, 4);
     AddFile(6, 4);
     AddFile(7, -1);
-    PutRow(-1, 2, 0, -1);
-    PutRow(1, 1, 1, -1);
-    PutRow(4, 2, 0, 2);
-    PutRow(6, 1, 1, 4);
+    PutMarks(db, {{-1, 2, 0, -1},
+                  {1, 1, 1, -1},
+                  {4, 2, 0, 2},
+                  {6, 1, 1, 4}});
     const MarkStatistics whole = Done(ReportStatistics(db));
     EXPECT_EQ(whole.tickedFiles, 2);   // 3 by 1's row, 6 by its own
     EXPECT_EQ(whole.tickedFolders, 2); // 1, and 2 by 1's row
@@ -301,8 +301,8 @@ TEST_F(StatisticsTest, CyclesEndAndCountEachRowOnce) {
     AddFolder(6, 5);
     AddFile(7, 6);
     AddFile(8, 5);
-    PutRow(-1, 1, 1, -1);
-    PutRow(6, 1, 1, 5);
+    PutMarks(db, {{-1, 1, 1, -1},
+                  {6, 1, 1, 5}});
     const MarkStatistics whole = Done(ReportStatistics(db));
     EXPECT_EQ(whole.tickedFiles, 1);
     EXPECT_EQ(whole.tickedFolders, 3); // three folder rows in the root's reach
@@ -324,14 +324,14 @@ TEST_F(StatisticsTest, TickedRowsOutOfTheRootsReachAreTold) {
     AddFile(6, 5);
     AddFolder(7, 8);   // ring
     AddFolder(8, 7);
-    PutRow(-1, 2, 0, -1);
-    PutRow(2, 1, 1, 1);
-    PutRow(3, 1, 1, 2);
-    PutRow(4, 1, 1, 999);
-    PutRow(5, 1, 1, 999);
-    PutRow(7, 1, 1, 8);
-    PutRow(8, 0, 0, 7);
-    Exec("INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent) VALUES (NULL, 1, 1, 1);");
+    PutMarks(db, {{-1, 2, 0, -1},
+                  {2, 1, 1, 1},
+                  {3, 1, 1, 2},
+                  {4, 1, 1, 999},
+                  {5, 1, 1, 999},
+                  {7, 1, 1, 8},
+                  {8, 0, 0, 7}});
+    PutMarks(db, {{std::nullopt, 1, 1, 1}});
     for (const char *how : {"one pass", "statements"}) {
         SCOPED_TRACE(how);
         const MarkStatistics whole = Done(ReportStatistics(db));
@@ -354,11 +354,7 @@ TEST_F(StatisticsTest, CommentsWithTextCountInTheirScope) {
     AddFile(4, 1);
     AddFile(5, -1);
     for (const auto &[id, text] : {std::pair{2, "заметка"}, {3, " \t\r\n"}, {4, ""}, {5, "x"}, {1, "папка"}}) {
-        PutRow(id, 0, 0, id == 5 || id == 1 ? -1 : 1);
-        SqliteStatement st = Prepare(db, "UPDATE check_and_comment_map SET comment = ? WHERE fileID = ?;");
-        sqlite3_bind_text(st.get(), 1, text, -1, SQLITE_STATIC);
-        sqlite3_bind_int64(st.get(), 2, id);
-        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_DONE);
+        PutMarks(db, {{id, 0, 0, id == 5 || id == 1 ? -1 : 1, text}});
     }
     EXPECT_EQ(Done(ReportStatistics(db)).comments, 3);
     EXPECT_EQ(Done(FolderStatistics(db, 1)).comments, 1);
@@ -373,7 +369,7 @@ TEST_F(StatisticsTest, ReportPassCountsRowsInAnyOrderAndOfAnyType) {
     struct Case {
         const char *what;
         const char *rows;  // ID_FILE, ID_PARENT, IS_FOLDER, F_NAME, F_SIZE
-        const char *marks; // fileID, checked, checkForFolder
+        const char *marks; // fileID, checked, checkForFolder as SQL values: text ids too
         qint64 files, folders, bytes;
     } cases[] = {
         {"items before their folders, a folder below passing no tick",
@@ -428,8 +424,8 @@ TEST_F(StatisticsTest, FolderFlagsInATextColumn) {
     Exec("DROP TABLE struct_drive_table;"
          "CREATE TABLE struct_drive_table(ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER TEXT, IS_DELETED INTEGER,"
          " F_NAME TEXT, F_SIZE INTEGER);"
-         "INSERT INTO struct_drive_table VALUES (1, -1, '1', 0, 'a', 0), (2, 1, '1', 0, 'b', 0), (3, 2, '0', 0, 'c.txt', 5);"
-         "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder) VALUES (1, 1, 1);");
+         "INSERT INTO struct_drive_table VALUES (1, -1, '1', 0, 'a', 0), (2, 1, '1', 0, 'b', 0), (3, 2, '0', 0, 'c.txt', 5);");
+    PutMarks(db, {{1, 1, 1}});
     const ScopeSize large{1, 1};
     EXPECT_EQ(Done(FolderStatistics(db, 1, nullptr, &large)).tickedFiles, 1);
     EXPECT_EQ(Done(FolderStatistics(db, 1)).tickedFiles, 1);

@@ -59,7 +59,7 @@ TEST_F(StoreRules, OneRowPerItemAndCheckForFolderFollowsWholeMarksOnly) {
         SCOPED_TRACE(i);
         ExecStatements(db, "DELETE FROM check_and_comment_map;");
         for (const MarkRow &r : tc.before)
-            PutRow(r.fileID, r.checked, r.checkForFolder, r.idParent);
+            PutMarks(db, {{r.fileID, r.checked, r.checkForFolder, r.idParent}});
         Store(tc.state, a);
         EXPECT_EQ(Rows(), (std::vector<MarkRow>{tc.after}));
     }
@@ -81,10 +81,10 @@ TEST_F(StoreRules, WholeMarkReachesEveryStoredRowBelowAndCreatesNone) {
     AddFile(x, D);
     AddFile(y, S);
     AddFolder(G, kRoot);
-    PutRow(S, 2, 1, F);
-    PutRow(D, 0, 0, S);
-    PutRow(x, 0, 1, D);
-    PutRow(G, 0, 0, kRoot);
+    PutMarks(db, {{S, 2, 1, F},
+                  {D, 0, 0, S},
+                  {x, 0, 1, D},
+                  {G, 0, 0, kRoot}});
 
     Store(CheckState::Ticked, F);
     EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 1, 1, kRoot}, {S, 1, 1, F}, {D, 1, 1, S}, {x, 1, 1, D}, {G, 0, 0, kRoot}}));
@@ -106,9 +106,9 @@ TEST_F(StoreRules, WholeMarkReachesRowsBelowItemsWithoutRows) {
     AddFile(x, D);
     AddFile(odd, D);
     AddFile(under, odd);
-    PutRow(x, 0, 0, D);
-    PutRow(odd, 0, 0, D);
-    PutRow(under, 0, 0, odd);
+    PutMarks(db, {{x, 0, 0, D},
+                  {odd, 0, 0, D},
+                  {under, 0, 0, odd}});
     Store(CheckState::Ticked, F);
     EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 1, 1, kRoot}, {x, 1, 1, D}, {odd, 1, 1, D}, {under, 1, 1, odd}}));
     Store(CheckState::Unticked, S);
@@ -121,16 +121,16 @@ TEST_F(MarksTest, DownwardPassOverParentLinksInACycleEnds) {
     AddFolder(A, B);
     AddFolder(B, A);
     AddFile(c, A);
-    PutRow(A, 0, 0, B);
-    PutRow(B, 0, 0, A);
-    PutRow(c, 0, 0, A);
+    PutMarks(db, {{A, 0, 0, B},
+                  {B, 0, 0, A},
+                  {c, 0, 0, A}});
     SharedCheckHelper(db).PropagateDown(1, A);
     EXPECT_EQ(Rows(), (std::vector<MarkRow>{{A, 0, 0, B}, {B, 1, 1, A}, {c, 1, 1, A}}));
 }
 
 TEST_F(MarksTest, WritesRaiseDatabaseErrors) {
     AddFolder(1, kRoot);
-    PutRow(1, 0, 0, kRoot);
+    PutMarks(db, {{1, 0, 0, kRoot}});
     ExecStatements(db, "PRAGMA query_only = ON;");
     TCheck_Helper &helper = SharedCheckHelper(db);
     EXPECT_THROW(helper.PropagateDown(1, kRoot), ESQLite3);
@@ -178,7 +178,7 @@ TEST_F(MarksTest, AFailedOperationLeavesTheTableAsItWas) {
     AddFolder(F, kRoot);
     AddFile(a, F);
     AddFile(b, F);
-    PutRow(b, 1, 1, F);
+    PutMarks(db, {{b, 1, 1, F}});
     ExecStatements(db, "BEGIN;");
     // The parent's row is refused; the child's write before it went through.
     ExecStatements(db, "CREATE TEMP TRIGGER refuse_parent BEFORE INSERT ON check_and_comment_map "

@@ -5,6 +5,7 @@
 #include "report/SeenWholeKeeper.h"
 #include "report/SqliteHandles.h"
 #include "report/uSQLiteFunc.h"
+#include "support/MarkRows.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -84,11 +85,15 @@ TEST(SeenWholeKeeper, KeepsTheStampOfItsOwnCommitsOnlyWhileNobodyElseWrites) {
         SqliteConnection db = OpenExistingConnection(path);
         SeenWholeKeeper keeper(db.get(), path, seen, store);
         EXPECT_EQ(keeper.Trusted(), !c.otherWritesFirst);
-        ExecStatements(db.get(), "BEGIN TRANSACTION; INSERT INTO check_and_comment_map(fileID, checked) VALUES(1, 1); COMMIT;");
+        ExecStatements(db.get(), "BEGIN TRANSACTION;");
+        PutMarks(db.get(), {{1, 1}});
+        ExecStatements(db.get(), "COMMIT;");
         keeper.Committed();
         if (c.otherWritesBetween)
             Exec(path, "INSERT INTO information VALUES('note', 'y');");
-        ExecStatements(db.get(), "BEGIN TRANSACTION; INSERT INTO check_and_comment_map(fileID, checked) VALUES(2, 1); COMMIT;");
+        ExecStatements(db.get(), "BEGIN TRANSACTION;");
+        PutMarks(db.get(), {{2, 1}});
+        ExecStatements(db.get(), "COMMIT;");
         keeper.Committed();
 
         const std::optional<ReportStamp> kept = SeenWholeStamp(path, store);

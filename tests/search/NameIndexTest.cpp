@@ -10,6 +10,7 @@
 #include "search/uSearchFunctions.h"
 #include "search/uSearchQuery.h"
 #include "tools/ReportGenerator.h"
+#include "support/MarkRows.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -333,7 +334,7 @@ TEST_F(NameIndexTest, AChangedReportDropsItsIndexAndMarksDoNot) {
         // The viewer's own writes leave the names alone.
         SqliteConnection db = OpenExistingConnection(report);
         ExecStatements(db.get(), kCreateMarksTableSql);
-        ExecStatements(db.get(), "INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (7, 1, 'x');");
+        PutMarks(db.get(), {{.fileID = 7, .checked = 1, .comment = "x"}});
         EXPECT_TRUE(TNameIndex::Open(db.get(), indexPath));
     }
     const struct {

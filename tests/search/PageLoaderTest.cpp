@@ -151,9 +151,9 @@ TEST_F(PageLoader, WithoutAStatementNothingIsReadOrPosted) {
 TEST_F(PageLoader, ResultsShowTheirEffectiveMarks) {
     // deep (3) is ticked as a whole: its files without rows count as ticked;
     // a_b.txt has its own unticked row; docs (1) is partly ticked.
-    PutMark(3, 1, 1, 2);
-    PutMark(8, 0, 0, 3);
-    PutMark(1, 2, 0, -1);
+    PutMarks(db, {{3, 1, 1, 2},
+                  {8, 0, 0, 3},
+                  {1, 2, 0, -1}});
     SqliteStatement st = PrepareSearch(db, BuildFastSearchQuery(QStringLiteral("100%.txt;a_b.txt;huge.bin;docs")));
     CountSearchRows(st.get());
     Page(st.get(), 1000);

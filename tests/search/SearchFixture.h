@@ -6,6 +6,7 @@
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
 #include "report/uCheckHelper.h"
+#include "support/MarkRows.h"
 #include "support/ReportBuilder.h"
 #include "report/uSQLiteFunc.h"
 
@@ -66,16 +67,6 @@ protected:
         return {.id = r.id, .parent = r.parent, .folder = r.folder, .name = r.name, .size = r.size,
                 .deleted = r.deleted, .childrenSize = r.childrenSize, .created = QStringLiteral("2013-01-01 08:00:00"),
                 .updated = r.updated, .accessed = QStringLiteral("2013-01-02 08:00:00"), .flags = 7};
-    }
-
-    void PutMark(qint64 fileID, int checked, int whole, qint64 parent) {
-        SqliteStatement st = Prepare(db, "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, "
-                                         "id_parent) VALUES (?, ?, ?, ?);");
-        sqlite3_bind_int64(st.get(), 1, fileID);
-        sqlite3_bind_int(st.get(), 2, checked);
-        sqlite3_bind_int(st.get(), 3, whole);
-        sqlite3_bind_int64(st.get(), 4, parent);
-        CheckResult(sqlite3_step(st.get()), db);
     }
 
     // The ids a prepared search finds.
