@@ -175,8 +175,6 @@ public:
     void DetachFolderTreeHandlers();
     const class TNavigationHistory &NavigationHistory() const;
     CheckNode *ClickedNode() const { return m_gesture.Clicked(); }
-    // Puts the file list into (or out of) search mode, as a search does.
-    void SetSearchModeFlag(bool on);
 
 private:
     void WireNavigationAndMarks();

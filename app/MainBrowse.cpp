@@ -14,8 +14,6 @@
 #include "platform/WorkerThread.h"
 #include "platform/ufWaitForm.h"
 
-#include <QAction>
-#include <QGroupBox>
 #include <QTimer>
 
 void TMainForm::tv_FolderTreeExpanding(CheckNode *node, bool &allowed) {
@@ -48,8 +46,7 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     // be in the comment box: what was typed belongs to the item it was typed for.
     if (!JobRunning())
         StoreTypedComment();
-    gb_MoreResults->setVisible(false);
-    mi_MoreResults->setEnabled(false);
+    m_search->HideResultBar();
     // Search results are left only by a click; the file list is filled when
     // the focus moved or a mark of the focused folder asked for it.
     const bool leavesResults = !m_search->Active() || m_gesture.PressPending();
@@ -74,10 +71,9 @@ void TMainForm::tv_FolderTreeFocusChanging(CheckNode *oldNode, CheckNode *newNod
     }
     if (m_freeMem)
         m_freeMem->Touch(newNode);
-    m_search->SetActive(false);
+    m_search->LeaveResults();
     m_gesture.RefillDone();
     m_info->Show(record);
-    gb_MoreResults->setVisible(false);
     auto commentChanged = std::make_shared<std::vector<TDirectoryList *>>();
     // A folder loaded by this job shows the marks its load just read.
     const bool loadsNow = record->Children().empty();

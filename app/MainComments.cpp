@@ -24,7 +24,13 @@ void TMainForm::RepaintTrees() {
 
 void TMainForm::MakeInfoPanel() {
     InfoPanel::Parts parts;
-    parts.controls = {lbl_TxtSize, lbl_sizeLabel, lbl_KByte, lbl_FolderPath, mem_Comments, sb_Panel0, lbl_DevelopInfo};
+    parts.controls = {.sizeCaption = lbl_TxtSize,
+                      .size = lbl_sizeLabel,
+                      .sizeUnit = lbl_KByte,
+                      .folderPath = lbl_FolderPath,
+                      .comments = mem_Comments,
+                      .deletedMark = sb_Panel0,
+                      .developerLink = lbl_DevelopInfo};
     parts.connection = [this] { return m_session.Connection(); };
     parts.folderPath = [this](qint64 id) { return ItemFolderPath(id); };
     parts.writable = [this] { return m_session.Shown() && !m_userWork->ReadOnly(); };

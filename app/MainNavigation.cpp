@@ -173,7 +173,7 @@ void TMainForm::tv_FilesTreeDblClick() {
     CheckNode *target = record->FolderNode(m_folderTree);
     if (!target)
         return;
-    m_search->SetActive(false);
+    m_search->LeaveResults();
     bool allowed = true;
     tv_FolderTreeExpanding(target, allowed);
     if (!m_folderTree.Contains(target))

@@ -19,7 +19,15 @@
 
 void TMainForm::WireSearch() {
     SearchController::Parts parts;
-    parts.ui = this;
+    parts.controls = {.tv_FilesTree = tv_FilesTree,
+                      .tv_FolderTree = tv_FolderTree,
+                      .edit_Search = edit_Search,
+                      .gb_MoreResults = gb_MoreResults,
+                      .btn_MoreResults = btn_MoreResults,
+                      .mi_MoreResults = mi_MoreResults,
+                      .lbl_FoundedCount = lbl_FoundedCount,
+                      .lbl_ShownCount = lbl_ShownCount,
+                      .lbl_NothingFound = lbl_NothingFound};
     parts.window = this;
     parts.files = &m_filesTree;
     parts.folders = &m_folderTree;
@@ -82,6 +90,5 @@ void TMainForm::ForgetSearch() {
 TSearchForm *TMainForm::SearchForm() const { return m_search ? m_search->Form() : nullptr; }
 sqlite3_stmt *TMainForm::PendingSearchStatement() const { return m_search ? m_search->PendingStatement() : nullptr; }
 bool TMainForm::SearchMode() const { return m_search->Active(); }
-void TMainForm::SetSearchModeFlag(bool on) { m_search->SetActive(on); }
 int TMainForm::ResultPageLimit() const { return m_search->PageLimit(); }
 bool TMainForm::SearchUsedNameIndex() const { return m_search->UsedIndex(); }

@@ -66,7 +66,7 @@ QString TMainForm::ItemFolderPath(qint64 id) const {
 void TMainForm::ShowFolderContents(CheckNode *folder) {
     if (!folder || !m_folderTree.Contains(folder))
         return;
-    m_search->SetActive(false);
+    m_search->LeaveResults();
     m_gesture.RequestRefill();
     const bool focusMoves = m_folderTree.Focused() != folder;
     if (focusMoves)

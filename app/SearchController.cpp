@@ -1,7 +1,6 @@
 #include "app/SearchController.h"
 
 #include "app/AppDialogs.h"
-#include "app/MainFormUi.h"
 #include "app/uLang_Constants.h"
 #include "platform/CheckTreeGuards.h"
 #include "platform/CheckTreeView.h"
@@ -54,7 +53,7 @@ TSearchForm *SearchController::Form() const { return m_session.form.data(); }
 sqlite3_stmt *SearchController::PendingStatement() const { return m_session.statement.get(); }
 
 void SearchController::Wire() {
-    const TMainFormUi &ui = *m_parts.ui;
+    const Controls &ui = m_parts.controls;
     CheckTreeView *list = ui.tv_FilesTree;
     // The select-all row stays expanded once a page is shown.
     m_parts.files->OnCollapsing = [this](CheckNode *node, bool &allowed) {
@@ -133,7 +132,7 @@ const TDirectoryList *SearchController::AsResult(const TDirectoryList *record) c
 }
 
 const TDirectoryList *SearchController::ResultAt(const QPoint &pos) const {
-    return AsResult(RecordOfNode(*m_parts.files, m_parts.ui->tv_FilesTree->NodeAt(pos)));
+    return AsResult(RecordOfNode(*m_parts.files, m_parts.controls.tv_FilesTree->NodeAt(pos)));
 }
 
 const TDirectoryList *SearchController::FocusedResult() const {
@@ -192,10 +191,19 @@ bool SearchController::MoreAvailable() const {
 }
 
 void SearchController::ShowResultBar() {
-    const TMainFormUi &ui = *m_parts.ui;
-    ui.mi_MoreResults->setEnabled(MoreAvailable());
-    ui.gb_MoreResults->setVisible(true);
-    ui.btn_MoreResults->setEnabled(ui.mi_MoreResults->isEnabled());
+    SetMore(MoreAvailable());
+    m_parts.controls.gb_MoreResults->setVisible(true);
+}
+
+void SearchController::SetMore(bool more) {
+    m_more = more;
+    m_parts.controls.mi_MoreResults->setEnabled(more);
+    m_parts.controls.btn_MoreResults->setEnabled(more);
+}
+
+void SearchController::HideResultBar() {
+    m_parts.controls.gb_MoreResults->setVisible(false);
+    SetMore(false);
 }
 
 bool SearchController::ShowPage(quint64 number) {
@@ -204,7 +212,7 @@ bool SearchController::ShowPage(quint64 number) {
     auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptPage &k) { return k.info.number == number; });
     if (!onShow && kept == m_kept.end())
         return false;
-    const TMainFormUi &ui = *m_parts.ui;
+    const Controls &ui = m_parts.controls;
     CheckTree &files = *m_parts.files;
     {
         TreeUpdateBlock block(files);
@@ -248,15 +256,12 @@ void SearchController::Forget() {
     m_kept.clear();
     m_frontier = 0;
     m_active = false;
-    const TMainFormUi &ui = *m_parts.ui;
-    ui.gb_MoreResults->setVisible(false);
-    ui.mi_MoreResults->setEnabled(false);
+    const Controls &ui = m_parts.controls;
+    HideResultBar();
     ui.lbl_FoundedCount->clear();
     ui.lbl_ShownCount->clear();
     ui.lbl_NothingFound->setVisible(false);
 }
-
-void SearchController::NoMoreResults() { m_parts.ui->mi_MoreResults->setEnabled(false); }
 
 void SearchController::ReportOpened(const QString &reportPath) {
     AssertMainThread();
@@ -322,7 +327,7 @@ void SearchController::IndexProgress(qint64 done, qint64 total) {
 
 void SearchController::FastSearch() {
     AssertMainThread();
-    const TMainFormUi &ui = *m_parts.ui;
+    const Controls &ui = m_parts.controls;
     m_active = true;
     OpenBuiltIndex();
     {
@@ -358,7 +363,7 @@ void SearchController::MoreResults() {
 
 void SearchController::LoadPage(TSearchStart *start) {
     AssertMainThread();
-    const TMainFormUi &ui = *m_parts.ui;
+    const Controls &ui = m_parts.controls;
     CheckTree &files = *m_parts.files;
     TPageOutcome outcome;
     if (start) {
@@ -391,7 +396,7 @@ void SearchController::LoadPage(TSearchStart *start) {
             sqlite3 *db = m_parts.connection();
             page.selectAll = MakeSelectAllRecord(db);
             CheckNode *selectAll = AddNode(files, nullptr, page.selectAll.get());
-            ui.mi_MoreResults->setEnabled(true);
+            SetMore(true);
 
             TThread_ContinueSearch::Job job;
             job.db = db;
@@ -429,10 +434,9 @@ void SearchController::LoadPage(TSearchStart *start) {
     if (outcome.interrupted)
         NoMoreResults();
     ui.gb_MoreResults->setVisible(true);
-    ui.btn_MoreResults->setEnabled(ui.mi_MoreResults->isEnabled());
     ui.lbl_ShownCount->setText(ShownRangeText(ui.lbl_ShownCount->text(), files.TotalCount()));
     ui.lbl_ShownCount->adjustSize();
-    if (!ui.mi_MoreResults->isEnabled())
+    if (!m_more)
         m_session.statement.reset();
     if (m_session.page) {
         m_shown = PageInfo{++m_lastPage, m_searches, ++m_frontier, ui.lbl_ShownCount->text(),
@@ -448,7 +452,7 @@ void SearchController::FullSearch() {
     TSearchForm *form = Form();
     if (!form)
         return;
-    const TMainFormUi &ui = *m_parts.ui;
+    const Controls &ui = m_parts.controls;
     const TDirectoryList *focused = RecordOfNode(*m_parts.folders, m_parts.folders->Focused());
     if (focused) {
         form->lbl_FolderName->setText(focused->Name().toString());
@@ -480,7 +484,7 @@ void SearchController::GoToFolder() {
     if (!m_session.pressPoint || !m_parts.connection())
         return;
     const TDirectoryList *result =
-        RecordOfNode(*m_parts.files, m_parts.ui->tv_FilesTree->NodeAt(*m_session.pressPoint));
+        RecordOfNode(*m_parts.files, m_parts.controls.tv_FilesTree->NodeAt(*m_session.pressPoint));
     if (!result)
         return;
     // The page goes when the folder fills the list: only the id is kept.
@@ -490,7 +494,7 @@ void SearchController::GoToFolder() {
 void SearchController::ShowOutcome() {
     // While a job runs its worker may be filling the list: it is read only
     // once the job is over.
-    const TMainFormUi &ui = *m_parts.ui;
+    const Controls &ui = m_parts.controls;
     if (m_parts.jobRunning())
         return;
     bool empty = false;

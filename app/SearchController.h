@@ -3,7 +3,7 @@
 // extended search dialog, the pages of results in the file list, what a
 // result tells about itself (its folder as a tool tip, an empty page) and
 // the ways from a result to its folder. Main thread only; it owns the search
-// session and whether the file list shows results.
+// session, whether the file list shows results and whether more exist.
 #include "app/SearchSession.h"
 
 #include <QString>
@@ -14,6 +14,12 @@
 #include <vector>
 
 class CheckTree;
+class CheckTreeView;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 class TDirectoryList;
 class TNameIndex;
@@ -22,14 +28,26 @@ class TSearchForm;
 struct TSearchStart;
 class TWaitForm;
 struct CheckNode;
-struct TMainFormUi;
 struct sqlite3;
 struct sqlite3_stmt;
 
 class SearchController {
 public:
+    // The controls it uses, by the window's names for them.
+    struct Controls {
+        CheckTreeView *tv_FilesTree = nullptr;
+        CheckTreeView *tv_FolderTree = nullptr;
+        QLineEdit *edit_Search = nullptr;
+        // The result bar: the counts, "Еще результаты..." and the word when nothing was found.
+        QGroupBox *gb_MoreResults = nullptr;
+        QPushButton *btn_MoreResults = nullptr;
+        QAction *mi_MoreResults = nullptr;
+        QLabel *lbl_FoundedCount = nullptr;
+        QLabel *lbl_ShownCount = nullptr;
+        QLabel *lbl_NothingFound = nullptr;
+    };
     struct Parts {
-        const TMainFormUi *ui = nullptr;
+        Controls controls;
         // Parent of the extended search dialog; the page loader's messages go to it.
         QWidget *window = nullptr;
         CheckTree *files = nullptr;
@@ -81,11 +99,14 @@ public:
 
     // The file list shows results (or is about to).
     bool Active() const { return m_active; }
-    void SetActive(bool on) { m_active = on; }
+    // A folder's contents take the file list's place: results are left.
+    void LeaveResults() { m_active = false; }
+    // The folder in focus moves: the result bar goes and leads nowhere.
+    void HideResultBar();
     // What the page loader told while it ran.
     void ResultTicked() { m_ticked = true; }
     void ResultUnticked() { m_unticked = true; }
-    void NoMoreResults();
+    void NoMoreResults() { SetMore(false); }
     int PageLimit() const { return m_pageLimit; }
     void ResetPageLimit() { m_pageLimit = 1000; }
 
@@ -128,10 +149,13 @@ private:
     // "Еще результаты..." leads somewhere from the page on show.
     bool MoreAvailable() const;
     void ShowResultBar();
+    // Whether "Еще результаты..." leads further, and its menu item and button with it.
+    void SetMore(bool more);
 
     Parts m_parts;
     TSearchSession m_session;
     bool m_active = false;
+    bool m_more = false;
     bool m_ticked = false;
     bool m_unticked = false;
     bool m_interrupted = false; // the last page was stopped by Esc

@@ -1,5 +1,5 @@
 // Ticking in the two trees of an opened report: what is stored, what the
-// other tree shows, the select-all row of a hand-built result page, and the
+// other tree shows, the select-all row of a result page, and the
 // keys that undo and redo a tick.
 #include "AppTestSupport.h"
 
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -168,19 +169,13 @@ TEST_F(Checking, SelectAllRowMarksEveryResultOfThePage) {
     folders.SetExpanded(Find(folders, QStringLiteral("S")), true);
 
     // The page: the select-all row with three results below it.
-    sqlite3 *db = w->MainConnection();
-    auto selectAll = TDirectoryList::Make(db, QStringLiteral("Выделить все"), kSelectAllId, kSelectAllId,
-                                                      0, false, false, 0, 0, 0, 0);
-    std::vector<std::unique_ptr<TDirectoryList>> results;
-    results.push_back(TDirectoryList::Make(db, QStringLiteral("a.txt"), 11, 1, 10, false, false, 0, 0, 0, 0));
-    results.push_back(TDirectoryList::Make(db, QStringLiteral("c.txt"), 131, 13, 10, false, false, 0, 0, 0, 0));
-    results.push_back(TDirectoryList::Make(db, QStringLiteral("G"), 2, -1, 0, true, false, 0, 0, 0, 0));
-    files.Clear();
-    w->SetSearchModeFlag(true);
-    CheckNode *page = AddNode(files, nullptr, selectAll.get());
-    for (auto &r : results)
-        AddNode(files, page, r.get());
-    files.SetExpanded(page, true);
+    w->edit_Search->setText(QStringLiteral("a.txt;c.txt;G"));
+    w->tb_FastSearchClick();
+    ASSERT_TRUE(w->SearchMode());
+    CheckNode *page = files.FirstChild(nullptr);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(RecordOfNode(files, page)->id, kSelectAllId);
+    ASSERT_EQ(files.ChildCount(page), 3);
 
     // One result by itself: the row goes partly ticked and stores nothing.
     ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FilesTree, Find(files, QStringLiteral("c.txt"))));
