@@ -7,7 +7,6 @@
 #include "app/uLang_Constants.h"
 #include "marks/uRecoveryLog.h"
 #include "marks/uWorkTransaction.h"
-#include "platform/ReportLock.h"
 #include "platform/CheckTreeGuards.h"
 #include "browse/uDirectoryList.h"
 #include "browse/utFreeMemThread.h"

@@ -15,7 +15,6 @@
 #include "browse/utFreeMemThread.h"
 #include "marks/uRecoveryLog.h"
 #include "marks/uWorkTransaction.h"
-#include "platform/ReportLock.h"
 #include "platform/CheckTreeView.h"
 #include "platform/WindowMessages.h"
 #include "platform/WorkerThread.h"

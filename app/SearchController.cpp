@@ -401,6 +401,7 @@ void SearchController::LoadPage(TSearchStart *start) {
             TThread_ContinueSearch::Job job;
             job.db = db;
             job.statement = m_session.statement.get();
+            job.skip = start || !m_session.rewound ? 0 : m_session.rowsRead;
             job.start = start;
             job.fileList = &files;
             job.selectAllNode = selectAll;
@@ -412,6 +413,7 @@ void SearchController::LoadPage(TSearchStart *start) {
             if (start) {
                 m_usedIndex = start->usedIndex;
                 m_session.statement = std::move(start->statement);
+                m_session.rowsRead = 0;
                 const qint64 found = start->total >= 0 ? start->total : outcome.total;
                 // A search stopped before its count says nothing of it.
                 const bool unknown = found < 0 && outcome.interrupted;
@@ -438,6 +440,15 @@ void SearchController::LoadPage(TSearchStart *start) {
     ui.lbl_ShownCount->adjustSize();
     if (!m_more)
         m_session.statement.reset();
+    m_session.rowsRead = m_session.rewound ? outcome.rows : m_session.rowsRead + outcome.rows;
+    m_session.rewound = false;
+    // A viewer that only reads has no transaction of its own: the next page
+    // runs the statement again from the start. Kept pages are records in
+    // memory and read no statement when they come back.
+    if (sqlite3 *db = m_parts.connection(); m_session.statement && db && sqlite3_get_autocommit(db)) {
+        sqlite3_reset(m_session.statement.get());
+        m_session.rewound = true;
+    }
     if (m_session.page) {
         m_shown = PageInfo{++m_lastPage, m_searches, ++m_frontier, ui.lbl_ShownCount->text(),
                            ui.lbl_FoundedCount->text(), m_interrupted};

@@ -15,6 +15,11 @@ class TSearchForm;
 struct TSearchSession {
     // Stays open between pages; each page continues where the last stopped.
     SqliteStatement statement;
+    // Rows it has answered so far, and whether it was reset after its last
+    // page: outside a transaction a statement left on a row holds a read
+    // lock, which would keep the viewer that writes the report from saving.
+    qint64 rowsRead = 0;
+    bool rewound = false;
     // Owned here, shown in the file list; freed only when no node refers to it.
     std::unique_ptr<TSearchPage> page;
     std::optional<QPoint> pressPoint; // viewport coordinates of the file list

@@ -14,7 +14,7 @@
 #include "platform/MainThread.h"
 #include "platform/MessageDialog.h"
 #include "platform/ReportAccess.h"
-#include "platform/ReportLock.h"
+#include "platform/ReportLockFile.h"
 #include "report/ExecStatements.h"
 #include "report/uSQLiteFunc.h"
 #include "report/utLoadThread.h"
@@ -48,11 +48,26 @@ QString Sentence(const QString &what, const QString &reason) { return what + QLa
 
 qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
+QString HolderText(const LockHolder &holder) {
+    if (!holder.known)
+        return Lang::ReadOnlyElsewhere;
+    const QString since = holder.since.isValid()
+                              ? holder.since.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                              : QStringLiteral("?");
+    return Lang::ReadOnlyHeldBy.arg(holder.user.isEmpty() ? QStringLiteral("?") : holder.user, holder.host, since);
+}
+
 } // namespace
 
 UserWork::UserWork(Window window) : m_window(std::move(window)) {
     m_flushTimer.setSingleShot(true);
     QObject::connect(&m_flushTimer, &QTimer::timeout, [this] { FlushLog(); });
+    // Viewers on other computers know the lock is alive by its time.
+    m_renewTimer.setInterval(ReportLockFile::kRenewMs);
+    QObject::connect(&m_renewTimer, &QTimer::timeout, [this] {
+        if (m_lock && !m_lock->Renew())
+            m_window.writeStatus(Lang::LockLost);
+    });
 }
 
 UserWork::~UserWork() = default;
@@ -62,7 +77,7 @@ QString UserWork::ReadOnlyText() const {
         return {};
     QString text = Lang::ReadOnlyStatus + m_readOnlyReason;
     // While another window has the report, the log is that window's work.
-    if (m_readOnlyReason != Lang::ReadOnlyElsewhere &&
+    if (!m_heldElsewhere &&
         ReadRecoveryLog(RecoveryLogPath(RecoveryFolder(), m_path)).ops.size() > 0)
         text += Lang::ReadOnlyRecoveryWaits;
     return text;
@@ -82,18 +97,14 @@ void UserWork::Open(sqlite3 *db, const QString &path, bool preparationFailed, co
         reason = Lang::ReadOnlyPreparation;
     if (reason.isEmpty() && sqlite3_db_readonly(db, "main") == 1)
         reason = Lang::ReadOnlyFile;
-    if (reason.isEmpty()) {
-        bool heldElsewhere = false;
-        m_lock = ReportLock::TryTake(ReportLock::DefaultFolder(), key, &heldElsewhere);
-        if (heldElsewhere)
-            reason = Lang::ReadOnlyElsewhere;
-    }
+    if (reason.isEmpty())
+        reason = TakeLock();
+    // Another viewer's short reads, or its commit, hold the file for a moment.
+    sqlite3_busy_timeout(db, kReportBusyTimeoutMs);
     if (!reason.isEmpty()) {
         SetReadOnly(reason);
         return;
     }
-    // Another viewer reading the report may hold its lock for a moment.
-    sqlite3_busy_timeout(db, 2000);
     m_work = std::make_unique<WorkTransaction>(db);
     m_log = std::make_unique<RecoveryLog>(RecoveryLogPath(RecoveryFolder(), path), key);
     SetSaveHandler(db, [this] {
@@ -103,6 +114,26 @@ void UserWork::Open(sqlite3 *db, const QString &path, bool preparationFailed, co
     });
     // A failure here is told; the first write or save begins again.
     m_work->Begin();
+}
+
+// The lock beside the report: the first viewer writes, every later one
+// reads. Empty when it is this window's now, else why it only reads.
+QString UserWork::TakeLock() {
+    ReportLockFile::Attempt attempt = ReportLockFile::Take(m_path);
+    switch (attempt.outcome) {
+    case ReportLockFile::Outcome::Taken:
+        m_lock = std::move(attempt.lock);
+        m_renewTimer.start();
+        if (attempt.tookOver)
+            m_window.writeStatus(Lang::LockTakenOver);
+        return {};
+    case ReportLockFile::Outcome::HeldElsewhere:
+        m_heldElsewhere = true;
+        return HolderText(attempt.holder);
+    case ReportLockFile::Outcome::CannotCreate:
+        break;
+    }
+    return Lang::ReadOnlyNoLockFile + QLatin1Char(' ') + Lang::MsgReason + attempt.error;
 }
 
 void UserWork::SetReadOnly(const QString &reason) {
@@ -169,12 +200,14 @@ void UserWork::Close(bool committed) {
             FlushLog();
     }
     m_flushTimer.stop();
+    m_renewTimer.stop();
     // The rollback watch goes before the connection closes.
     m_work.reset();
     m_log.reset();
     m_lock.reset();
     m_db = nullptr;
     m_readOnly = false;
+    m_heldElsewhere = false;
     m_readOnlyReason.clear();
     m_logFailureShown = false;
     m_window.writeStatus(QString());
@@ -296,17 +329,20 @@ bool UserWork::Save(QString *message, QString *reason) {
     }
     if (reason)
         *reason = outcome.error;
-    QString text = Sentence(Lang::MsgSaveFailed, outcome.error);
+    QString text = outcome.busy ? Lang::MsgSaveFailed + QLatin1Char('\r') +
+                                      Sentence(Lang::MsgReportBusy.arg(kReportBusyTimeoutMs / 1000), outcome.error)
+                                : Sentence(Lang::MsgSaveFailed, outcome.error);
     if (outcome.rolledBack)
         text += QLatin1Char('\r') +
                 (outcome.replayed ? Lang::MsgRolledBack : Lang::MsgReplayFailed + outcome.replayError);
-    text += QLatin1Char('\r') + Lang::MsgSaveAgain;
+    else if (!outcome.replayed)
+        text += QLatin1Char('\r') + Lang::MsgReplayFailed + outcome.replayError;
+    text += QLatin1Char('\r') + (outcome.busy ? Lang::MsgSaveAgainBusy : Lang::MsgSaveAgain);
     if (message)
         *message = text;
     // The log must hold everything before the user is told to try again.
     FlushLog();
-    if (outcome.rolledBack)
-        m_window.refreshMarks();
+    m_window.refreshMarks();
     return false;
 }
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 class RecoveryLog;
-class ReportLock;
+class ReportLockFile;
 class WorkTransaction;
 struct MarkOperation;
 struct sqlite3;
@@ -75,6 +75,7 @@ public:
     bool FlushLog(QString *error = nullptr);
 
 private:
+    QString TakeLock();
     void SetReadOnly(const QString &reason);
     // Hands the operations to the recovery log's file at once.
     void Log(const MarkOperation &op);
@@ -89,9 +90,11 @@ private:
     QString m_path;
     std::unique_ptr<WorkTransaction> m_work;
     std::unique_ptr<RecoveryLog> m_log;
-    std::unique_ptr<ReportLock> m_lock;
+    std::unique_ptr<ReportLockFile> m_lock;
     QTimer m_flushTimer;
+    QTimer m_renewTimer;
     bool m_readOnly = false;
+    bool m_heldElsewhere = false; // read-only because another viewer writes it
     QString m_readOnlyReason;
     bool m_logFailureShown = false;
 };

@@ -123,6 +123,23 @@ inline const QString ReadOnlyFile = QStringLiteral("Файл отчета защ
 inline const QString ReadOnlyFolder = QStringLiteral("Папка отчета защищена от записи.");
 inline const QString ReadOnlyMount = QStringLiteral("Диск с отчетом доступен только для чтения.");
 inline const QString ReadOnlyElsewhere = QStringLiteral("Отчет уже открыт в другом окне Kiln Viewer.");
+// User, computer, since when (local date and time).
+inline const QString ReadOnlyHeldBy =
+    QStringLiteral("Отчет открыт для записи в Kiln Viewer: пользователь %1, компьютер %2, с %3.");
+inline const QString ReadOnlyNoLockFile =
+    QStringLiteral("Рядом с отчетом нельзя создать файл блокировки, по которому другие окна Kiln Viewer "
+                   "узнают, что отчет открыт для записи.");
+inline const QString LockTakenOver =
+    QStringLiteral("Окно Kiln Viewer, которое держало отчет, завершилось: отчет открыт здесь для записи.");
+inline const QString LockLost =
+    QStringLiteral("Блокировка отчета перешла к другому окну Kiln Viewer: сохраните отметки, пока оно их не "
+                   "перезаписало, или закройте отчет.");
+inline const QString MsgReportBusy =
+    QStringLiteral("Отчет занят другой программой или другим окном Kiln Viewer: файл не освободился "
+                   "за %1 с.");
+inline const QString MsgSaveAgainBusy =
+    QStringLiteral("Все, что показывает окно, по-прежнему ждет сохранения; файл отчета это окно не держит. "
+                   "Сохраните еще раз, когда другая программа отпустит файл.");
 inline const QString ReadOnlyPreparation = QStringLiteral("Подготовка отчета не удалась.");
 inline const QString ReadOnlyMissingColumns =
     QStringLiteral("В таблице struct_drive_table нет столбцов %1: они показываются пустыми.");

@@ -143,15 +143,23 @@ CommitOutcome WorkTransaction::Commit() {
     try {
         ExecStatements(m_db, kCommitSql);
     } catch (...) {
-        outcome.error = ErrorReason(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        outcome.error = ErrorReason(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const ESQLite3 &e) {
+            const int code = e.code() & 0xFF;
+            outcome.busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        } catch (...) {
+        }
         outcome.rolledBack = sqlite3_get_autocommit(m_db) || m_rolledBack.load();
-        if (outcome.rolledBack) {
-            try {
-                Restore();
-                outcome.replayed = true;
-            } catch (...) {
-                outcome.replayError = ErrorReason(std::current_exception());
-            }
+        // Rolled back here too when SQLite kept it open: the pending lock
+        // goes with it, and the list comes back as it was.
+        try {
+            Restore();
+            outcome.replayed = true;
+        } catch (...) {
+            outcome.replayError = ErrorReason(std::current_exception());
         }
         return outcome;
     }

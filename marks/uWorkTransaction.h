@@ -17,6 +17,7 @@ struct CommitOutcome {
     bool committed = false;
     QString error;       // the commit's error when it failed
     bool rolledBack = false; // SQLite ended the transaction with the failure
+    bool busy = false;       // another connection held the file (SQLITE_BUSY, SQLITE_LOCKED)
     bool replayed = false;   // the operations were replayed into a new transaction
                              // (also before a commit that then succeeded)
     QString replayError; // why the replay failed, when it did
@@ -63,8 +64,10 @@ public:
     void Restore();
 
     // Commits; on success the list is forgotten and the next transaction
-    // begins. A failure never loses the list: when SQLite ended the
-    // transaction, the list is replayed into a new one at once.
+    // begins. A failure never loses the list: it is replayed into a new
+    // transaction at once. A transaction that SQLite left open is rolled
+    // back first, since a commit that waited for readers keeps new ones out
+    // for as long as it stays.
     CommitOutcome Commit();
 
     // Ends the watch without touching the list (the connection is closing).

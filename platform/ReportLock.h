@@ -1,11 +1,12 @@
 #pragma once
-// A lock that tells other running viewers (other processes) that a report is
-// open for writing here. It lives in the user's runtime folder, never beside
-// the report, whose folder may be read-only; the file is named after a hash
-// of the report's canonical path (on Windows, of the file's volume and number
-// when the key names an existing file: there one file answers to many paths).
-// The system holds the lock for the open file, so a viewer that is killed
-// leaves nothing held. The busy window's named mutexes stay per process.
+// A lock among the user's own running viewers (other processes) on this
+// computer, by key: the window places. It lives in the user's runtime folder;
+// the file is named after a hash of the key (on Windows, of the file's volume
+// and number when the key names an existing file). The system holds the lock
+// for the open file, so a viewer that is killed leaves nothing held. Whether
+// a report is open for writing is told by the lock beside it instead
+// (ReportLockFile), which other sessions and computers see. The busy
+// window's named mutexes stay per process.
 #include <QString>
 #include <memory>
 

@@ -232,6 +232,8 @@ bool PrepareReport(const QString &path, const std::function<void(const QString &
         const ESQLite3 error(rc, db.get());
         return fail(error.text(), SqliteErrorCause(error.code(), error.message()));
     }
+    // Another viewer's save holds the file for a moment.
+    sqlite3_busy_timeout(db.get(), kReportBusyTimeoutMs);
     try {
         step = QStringLiteral("начало транзакции");
         ExecStatements(db.get(), kBeginTransactionSql);

@@ -59,6 +59,10 @@ struct WholeState {
     bool readWhole = false;
 };
 
+// How long a connection to the report waits for another viewer or program
+// to let go of the file before a read, write or save fails as busy.
+inline constexpr int kReportBusyTimeoutMs = 5000;
+
 // Opens a connection of its own on an existing file and runs every step,
 // calling setText with each progress text. A report whose schema this run
 // left unchanged (prepared before) gets a quick check of its pages instead,

@@ -45,6 +45,7 @@ TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fil
         cancelling.reset();
     }
     while (rc == SQLITE_ROW && outcome.added < limit) {
+        ++outcome.rows;
         try {
             std::unique_ptr<TDirectoryList> record = RecordFromRow(db, statement, TreeSelect::Search);
             if (record) {
@@ -120,9 +121,26 @@ void TThread_ContinueSearch::Execute() {
             }
         }
     }
+    if (!m_job.start && statement && m_job.skip > 0) {
+        SearchCancelScope cancelling(m_job.db, m_job.cancel);
+        int rc = SQLITE_ROW;
+        qint64 skipped = 0;
+        while (skipped < m_job.skip && (rc = sqlite3_step(statement)) == SQLITE_ROW)
+            ++skipped;
+        if (rc != SQLITE_ROW) {
+            // Fewer rows than before (the report was saved meanwhile), or stopped.
+            m_job.outcome->rows = skipped;
+            m_job.outcome->ended = rc == SQLITE_DONE;
+            m_job.outcome->interrupted = rc == SQLITE_INTERRUPT;
+            if (rc == SQLITE_DONE)
+                PostMessage(m_mainWindow, Msg::NoMoreResults);
+            return;
+        }
+    }
     TreeUpdateBlock block(*m_job.fileList);
     DetachedCheckHandlers detached(*m_job.fileList);
     *m_job.outcome = LoadResultPage(m_job.db, statement, *m_job.fileList, m_job.selectAllNode, m_job.limit,
                                     *m_job.page, [this](int message) { PostMessage(m_mainWindow, message); },
                                     m_job.cancel);
+    m_job.outcome->rows += m_job.skip;
 }

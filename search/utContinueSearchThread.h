@@ -33,6 +33,7 @@ std::unique_ptr<TDirectoryList> MakeSelectAllRecord(sqlite3 *db);
 
 struct TPageOutcome {
     int added = 0;     // results added to the page
+    qint64 rows = 0;   // rows the statement answered, dropped ones and skipped ones included
     bool ended = false; // the statement answered SQLITE_DONE
     bool interrupted = false; // the statement was stopped (SQLITE_INTERRUPT)
     // The total a counted statement carries in each row (its column after
@@ -92,6 +93,9 @@ public:
     struct Job {
         sqlite3 *db = nullptr;
         sqlite3_stmt *statement = nullptr; // the pending statement; unused with a start
+        // Rows of the pending statement to pass over first: one reset after
+        // its last page, so that no read lock stayed between pages.
+        qint64 skip = 0;
         TSearchStart *start = nullptr;
         CheckTree *fileList = nullptr;
         CheckNode *selectAllNode = nullptr;

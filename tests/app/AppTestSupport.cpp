@@ -97,13 +97,18 @@ testing::AssertionResult MakeReport(const QString &path, const QStringList &extr
 
 void WriteSqlReport(const QString &path, const QList<FixtureRow> &rows, int version) {
     SqliteConnection db = OpenConnection(path);
-    ReportBuilder report(db.get());
-    report.Fact(QStringLiteral("version"), version);
-    for (const FixtureRow &r : rows)
-        report.Add({.id = r.id, .parent = r.parent, .folder = r.folder, .name = r.name, .size = r.size,
-                    .deleted = r.deleted, .childrenSize = r.childrenSize,
-                    .updated = QStringLiteral("21.10.2013 14:05:09"), // the product's other date form
-                    .accessed = QStringLiteral("2013-10-22 00:00:00")});
+    // One transaction: a row each would wait for the disk every time.
+    ExecStatements(db.get(), "BEGIN TRANSACTION;");
+    {
+        ReportBuilder report(db.get());
+        report.Fact(QStringLiteral("version"), version);
+        for (const FixtureRow &r : rows)
+            report.Add({.id = r.id, .parent = r.parent, .folder = r.folder, .name = r.name, .size = r.size,
+                        .deleted = r.deleted, .childrenSize = r.childrenSize,
+                        .updated = QStringLiteral("21.10.2013 14:05:09"), // the product's other date form
+                        .accessed = QStringLiteral("2013-10-22 00:00:00")});
+    }
+    ExecStatements(db.get(), "COMMIT;");
 }
 
 class BusyWindowWatch::Filter : public QObject {

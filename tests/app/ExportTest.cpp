@@ -261,7 +261,11 @@ TEST_F(Export, AFailedExportIsShownAndLeavesNoBrokenFile) {
     EXPECT_FALSE(w->ExportFileNameShown());
     EXPECT_EQ(Bytes(exportPath), foreign);
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    left.removeIf([](const QString &name) { return name.startsWith(kReportName + QStringLiteral(".veskrep")); });
+    // The report, its journal, and the open window's lock beside it.
+    left.removeIf([](const QString &name) {
+        return name.startsWith(kReportName + QStringLiteral(".veskrep")) ||
+               name == QLatin1Char('.') + kReportName + QStringLiteral(".veskrep.kiln-lock");
+    });
     EXPECT_EQ(left, QStringList{kReportName + QStringLiteral("_Export.roa")}) << "no work file is left behind";
 }
 

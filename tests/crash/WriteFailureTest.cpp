@@ -10,8 +10,8 @@
 #include "marks/uMarkPropagation.h"
 #include "marks/uPendingOperations.h"
 #include "marks/uRecoveryLog.h"
+#include "platform/LocalProcess.h"
 #include "platform/MessageDialog.h"
-#include "platform/ReportLock.h"
 #include "platform/WindowMessages.h"
 #include "platform/ufWaitForm.h"
 #include "report/ExecStatements.h"
@@ -190,8 +190,7 @@ class OtherViewer {
 public:
     explicit OtherViewer(const QString &report) {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(KILN_MARKING_CHILD),
-                        {QStringLiteral("--hold"), ReportLock::DefaultFolder(), report});
+        m_process.start(QStringLiteral(KILN_MARKING_CHILD), {QStringLiteral("--hold"), report});
         if (!m_process.waitForStarted(30000))
             return;
         while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
@@ -220,9 +219,11 @@ TEST(ReadOnlyReport, AReportAnotherViewerHoldsOpensForReadingUntilItIsGone) {
     ASSERT_TRUE(other.Holding());
     {
         auto w = OpenWindow(report);
-        ExpectReadOnly(*w, QStringLiteral("Отчет уже открыт в другом окне Kiln Viewer."));
+        ExpectReadOnly(*w, QStringLiteral("Отчет открыт для записи в Kiln Viewer: пользователь %1, компьютер %2, с ")
+                               .arg(CurrentUserName(), CurrentHostName()));
     }
-    // A viewer killed (SIGKILL, TerminateProcess) holds nothing.
+    // A viewer killed (SIGKILL, TerminateProcess) leaves its lock file, which
+    // names a process that is gone: the next viewer takes it over.
     other.Kill();
     auto w = OpenWindow(report);
     EXPECT_FALSE(w->ReportReadOnly());

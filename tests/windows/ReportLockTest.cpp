@@ -1,10 +1,11 @@
-// The report lock against a second viewer: another process cannot take it
-// while one holds it, can once that one ends however it ends, and a report
-// reached by another name of its path is the same report.
+// The lock beside a report against a second viewer: another process cannot
+// take it while one holds it, can once that one ends however it ends, and a
+// report reached by another name of its path is the same report. The window
+// places' locks live with the program's local data.
 #include "WindowsSupport.h"
 
-#include "marks/uRecoveryLog.h"
 #include "platform/ReportLock.h"
+#include "platform/ReportLockFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,33 +25,33 @@ protected:
         m_lockDir = m_dir.filePath(QStringLiteral("locks"));
         m_report = QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("Report Диск.veskrep")));
         ASSERT_NO_THROW(WriteSmallReport(m_report));
-        // The key the viewer locks a report by.
-        m_key = RecoveryKeyOf(m_report);
     }
 
     QTemporaryDir m_dir;
     QString m_lockDir;
     QString m_report;
-    QString m_key;
 };
 
 } // namespace
 
 TEST_F(LockAcrossProcesses, SecondViewerIsRefusedWhileTheFirstHoldsIt) {
-    Child first({QStringLiteral("lock"), m_lockDir, m_key});
+    Child first({QStringLiteral("report-lock"), m_report});
     ASSERT_EQ(first.ReadLine(), QStringLiteral("taken"));
-    Child second({QStringLiteral("lock"), m_lockDir, m_key});
+    // Hidden beside the report, as the dot hides it elsewhere.
+    const DWORD attributes =
+        GetFileAttributesW(reinterpret_cast<const wchar_t *>(ReportLockFile::PathFor(m_report).utf16()));
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+    Child second({QStringLiteral("report-lock"), m_report});
     EXPECT_EQ(second.ReadLine(), QStringLiteral("held"));
     EXPECT_EQ(second.Finish(), 1);
-    bool heldElsewhere = false;
-    EXPECT_EQ(ReportLock::TryTake(m_lockDir, m_key, &heldElsewhere), nullptr);
-    EXPECT_TRUE(heldElsewhere);
+    EXPECT_EQ(ReportLockFile::Take(m_report).outcome, ReportLockFile::Outcome::HeldElsewhere);
     ASSERT_EQ(first.Finish(), 0);
 
     // And the other way round: this process holds it, a child is refused.
-    const std::unique_ptr<ReportLock> mine = ReportLock::TryTake(m_lockDir, m_key);
-    ASSERT_NE(mine, nullptr);
-    Child third({QStringLiteral("lock"), m_lockDir, m_key});
+    const ReportLockFile::Attempt mine = ReportLockFile::Take(m_report);
+    ASSERT_NE(mine.lock, nullptr);
+    Child third({QStringLiteral("report-lock"), m_report});
     EXPECT_EQ(third.ReadLine(), QStringLiteral("held"));
 }
 
@@ -69,7 +70,7 @@ TEST_F(LockAcrossProcesses, FreeOnceTheHolderEndsHoweverItEnds) {
     };
     for (const auto &e : endings) {
         SCOPED_TRACE(e.what);
-        Child holder({e.startsProgram ? QStringLiteral("lock-spawn") : QStringLiteral("lock"), m_lockDir, m_key});
+        Child holder({e.startsProgram ? QStringLiteral("report-lock-spawn") : QStringLiteral("report-lock"), m_report});
         const QString said = holder.ReadLine();
         std::optional<ProcessKiller> started;
         if (e.startsProgram) {
@@ -78,13 +79,14 @@ TEST_F(LockAcrossProcesses, FreeOnceTheHolderEndsHoweverItEnds) {
         } else {
             ASSERT_EQ(said, QStringLiteral("taken"));
         }
-        Child refused({QStringLiteral("lock"), m_lockDir, m_key});
+        Child refused({QStringLiteral("report-lock"), m_report});
         ASSERT_EQ(refused.ReadLine(), QStringLiteral("held"));
         if (e.killed)
             holder.Kill();
         else
             ASSERT_EQ(holder.Finish(), 0);
-        Child next({QStringLiteral("lock"), m_lockDir, m_key});
+        // A killed holder's file stays, naming a process that is gone.
+        Child next({QStringLiteral("report-lock"), m_report});
         EXPECT_EQ(next.ReadLine(), QStringLiteral("taken"));
         EXPECT_EQ(next.Finish(), 0);
     }
@@ -116,9 +118,9 @@ TEST_F(LockAcrossProcesses, AnotherNameOfTheSameReportIsTheSameReport) {
     for (const Alias &a : aliases) {
         SCOPED_TRACE(a.what.toStdString() + ": " + a.alias.toStdString());
         ASSERT_TRUE(QFile::exists(a.alias));
-        const std::unique_ptr<ReportLock> first = ReportLock::TryTake(m_lockDir, RecoveryKeyOf(a.report));
-        ASSERT_NE(first, nullptr);
-        Child second({QStringLiteral("lock"), m_lockDir, RecoveryKeyOf(a.alias)});
+        const ReportLockFile::Attempt first = ReportLockFile::Take(a.report);
+        ASSERT_NE(first.lock, nullptr);
+        Child second({QStringLiteral("report-lock"), a.alias});
         EXPECT_EQ(second.ReadLine(), QStringLiteral("held"));
     }
 }
@@ -126,11 +128,11 @@ TEST_F(LockAcrossProcesses, AnotherNameOfTheSameReportIsTheSameReport) {
 TEST_F(LockAcrossProcesses, AnotherReportInTheSameFolderIsFree) {
     const QString other = QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("Report Диск 2.veskrep")));
     ASSERT_NO_THROW(WriteSmallReport(other));
-    const std::unique_ptr<ReportLock> first = ReportLock::TryTake(m_lockDir, m_key);
-    ASSERT_NE(first, nullptr);
-    Child second({QStringLiteral("lock"), m_lockDir, RecoveryKeyOf(other)});
+    const ReportLockFile::Attempt first = ReportLockFile::Take(m_report);
+    ASSERT_NE(first.lock, nullptr);
+    Child second({QStringLiteral("report-lock"), other});
     EXPECT_EQ(second.ReadLine(), QStringLiteral("taken"));
-    // Keys that name no file (the window places) keep working by their text.
+    // The window places keep their locks with the program's local data.
     const std::unique_ptr<ReportLock> place = ReportLock::TryTake(m_lockDir, QStringLiteral("window-place-0"));
     ASSERT_NE(place, nullptr);
     Child placeTaker({QStringLiteral("lock"), m_lockDir, QStringLiteral("window-place-0")});

@@ -6,14 +6,14 @@
 //
 //   kiln-marking-child REPORT LOG SEED SAVE_EVERY
 //
-// Or stands for another running viewer: takes the report's lock, says
-// "held" and waits to be killed.
+// Or stands for another running viewer: takes the lock beside the report,
+// says "held" and waits to be killed.
 //
-//   kiln-marking-child --hold LOCK_DIR REPORT
+//   kiln-marking-child --hold REPORT
 #include "crash/CrashTree.h"
 #include "marks/uRecoveryLog.h"
 #include "marks/uWorkTransaction.h"
-#include "platform/ReportLock.h"
+#include "platform/ReportLockFile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -50,10 +50,9 @@ int main(int argc, char **argv) {
 #ifdef _WIN32
     ::_setmode(1, _O_BINARY);
 #endif
-    if (argc == 4 && QByteArray(argv[1]) == "--hold") {
-        const auto lock = ReportLock::TryTake(QString::fromLocal8Bit(argv[2]),
-                                              RecoveryKeyOf(QString::fromLocal8Bit(argv[3])));
-        if (!lock)
+    if (argc == 3 && QByteArray(argv[1]) == "--hold") {
+        const ReportLockFile::Attempt lock = ReportLockFile::Take(QString::fromLocal8Bit(argv[2]));
+        if (!lock.lock)
             return 7;
         Say("held", 1);
         for (;;)

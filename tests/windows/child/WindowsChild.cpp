@@ -1,10 +1,13 @@
 // A second process for the Windows suite: another viewer that takes a
-// report's lock, or another program that holds a file open. Says what
-// happened on stdout, one line, then waits until its input is closed.
+// report's lock or a window place, or another program that holds a file
+// open. Says what happened on stdout, one line, then waits until its input
+// is closed.
 //
-//   kiln-windows-child lock LOCK_DIR KEY         "taken" or "held" (exit 1) or "failed" (exit 2)
-//   kiln-windows-child lock-spawn LOCK_DIR KEY   as lock, then starts "sleep" as the viewer
+//   kiln-windows-child report-lock REPORT        the lock beside the report:
+//                                                "taken" or "held" (exit 1) or "failed" (exit 2)
+//   kiln-windows-child report-lock-spawn REPORT  as report-lock, then starts "sleep" as the viewer
 //                                                starts programs (QProcess) and says "spawned PID"
+//   kiln-windows-child lock LOCK_DIR KEY         a window place's lock: "taken", "held", "failed"
 //   kiln-windows-child hold FILE SHARE           opens FILE for reading with the share flags:
 //                                                "open", or "error CODE" (exit 3)
 //   kiln-windows-child sleep                     sleeps for a minute
@@ -18,6 +21,7 @@
 #include "export/uExportPaths.h"
 #include "platform/ReportAccess.h"
 #include "platform/ReportLock.h"
+#include "platform/ReportLockFile.h"
 #include "report/ReportFile.h"
 
 #include <QCoreApplication>
@@ -58,14 +62,25 @@ int main(int argc, char **argv) {
     // The system's wide command line: names outside the ANSI code page survive.
     const QStringList args = QCoreApplication::arguments();
     const QString role = args.value(1);
-    if ((role == QLatin1String("lock") || role == QLatin1String("lock-spawn")) && args.size() == 4) {
+    if (role == QLatin1String("lock") && args.size() == 4) {
         bool heldElsewhere = false;
         const auto lock = ReportLock::TryTake(args[2], args[3], &heldElsewhere);
         if (!lock) {
             Say(heldElsewhere ? QStringLiteral("held") : QStringLiteral("failed"));
             return heldElsewhere ? 1 : 2;
         }
-        if (role == QLatin1String("lock-spawn")) {
+        Say(QStringLiteral("taken"));
+        WaitForEndOfInput();
+        return 0;
+    }
+    if ((role == QLatin1String("report-lock") || role == QLatin1String("report-lock-spawn")) && args.size() == 3) {
+        const ReportLockFile::Attempt lock = ReportLockFile::Take(args[2]);
+        if (!lock.lock) {
+            const bool held = lock.outcome == ReportLockFile::Outcome::HeldElsewhere;
+            Say(held ? QStringLiteral("held") : QStringLiteral("failed"));
+            return held ? 1 : 2;
+        }
+        if (role == QLatin1String("report-lock-spawn")) {
             // Started as QProcess starts every program: inheriting what can be
             // inherited. Its standard handles are its own, so that this
             // process's input stays this process's.
