@@ -93,11 +93,16 @@ public:
         m_process.waitForStarted(30000);
         opened = Answer();
     }
-    ~OtherViewer() {
+    ~OtherViewer() { End(); }
+    // Closes its input: the viewer closes the report and ends.
+    bool End() {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
         m_process.closeWriteChannel();
         if (!m_process.waitForFinished(30000))
             m_process.kill();
         m_process.waitForFinished(30000);
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
     QString Ask(const QByteArray &command) {
         m_process.write(command + '\n');
@@ -172,6 +177,10 @@ TEST(TwoViewers, TheLaterReadsSaysWhoWritesAndNeverKeepsTheFirstFromSaving) {
     EXPECT_EQ(first.Ask("tick 3").toStdString(), "ticked 1");
     EXPECT_EQ(first.Ask("save").toStdString(), "saved");
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+
+    // The writer's lock goes with it; the one that reads does not own it.
+    ASSERT_TRUE(first.End());
+    EXPECT_FALSE(QFileInfo::exists(ReportLockFile::PathFor(report)));
 }
 
 TEST(TwoViewers, ASaveAnotherProgramBlocksIsToldAsSuchAndLeavesNothingHeld) {
