@@ -329,15 +329,15 @@ bool UserWork::Save(QString *message, QString *reason) {
     }
     if (reason)
         *reason = outcome.error;
-    QString text = outcome.busy ? Lang::MsgSaveFailed + QLatin1Char('\r') +
-                                      Sentence(Lang::MsgReportBusy.arg(kReportBusyTimeoutMs / 1000), outcome.error)
-                                : Sentence(Lang::MsgSaveFailed, outcome.error);
+    QString text = Sentence(Lang::MsgSaveFailed, outcome.error);
     if (outcome.rolledBack)
         text += QLatin1Char('\r') +
                 (outcome.replayed ? Lang::MsgRolledBack : Lang::MsgReplayFailed + outcome.replayError);
     else if (!outcome.replayed)
         text += QLatin1Char('\r') + Lang::MsgReplayFailed + outcome.replayError;
-    text += QLatin1Char('\r') + (outcome.busy ? Lang::MsgSaveAgainBusy : Lang::MsgSaveAgain);
+    // A busy file wants waiting, not free space.
+    text += QLatin1Char('\r') +
+            (outcome.busy ? Lang::MsgSaveAgainBusy.arg(kReportBusyTimeoutMs / 1000) : Lang::MsgSaveAgain);
     if (message)
         *message = text;
     // The log must hold everything before the user is told to try again.

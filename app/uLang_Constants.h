@@ -134,12 +134,10 @@ inline const QString LockTakenOver =
 inline const QString LockLost =
     QStringLiteral("Блокировка отчета перешла к другому окну Kiln Viewer: сохраните отметки, пока оно их не "
                    "перезаписало, или закройте отчет.");
-inline const QString MsgReportBusy =
-    QStringLiteral("Отчет занят другой программой или другим окном Kiln Viewer: файл не освободился "
-                   "за %1 с.");
+// The seconds the save waited for the file.
 inline const QString MsgSaveAgainBusy =
-    QStringLiteral("Все, что показывает окно, по-прежнему ждет сохранения; файл отчета это окно не держит. "
-                   "Сохраните еще раз, когда другая программа отпустит файл.");
+    QStringLiteral("Файл не освободился за %1 с. Все, что показывает окно, по-прежнему ждет сохранения; "
+                   "файл отчета это окно не держит. Сохраните еще раз, когда другая программа отпустит файл.");
 inline const QString ReadOnlyPreparation = QStringLiteral("Подготовка отчета не удалась.");
 inline const QString ReadOnlyMissingColumns =
     QStringLiteral("В таблице struct_drive_table нет столбцов %1: они показываются пустыми.");

@@ -145,13 +145,7 @@ CommitOutcome WorkTransaction::Commit() {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         outcome.error = ErrorReason(error);
-        try {
-            std::rethrow_exception(error);
-        } catch (const ESQLite3 &e) {
-            const int code = e.code() & 0xFF;
-            outcome.busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-        } catch (...) {
-        }
+        outcome.busy = CauseOf(error).kind == ErrorKind::Busy;
         outcome.rolledBack = sqlite3_get_autocommit(m_db) || m_rolledBack.load();
         // Rolled back here too when SQLite kept it open: the pending lock
         // goes with it, and the list comes back as it was.
