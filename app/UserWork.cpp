@@ -133,7 +133,7 @@ QString UserWork::TakeLock() {
     case ReportLockFile::Outcome::CannotCreate:
         break;
     }
-    return Lang::ReadOnlyNoLockFile + QLatin1Char(' ') + Lang::MsgReason + attempt.error;
+    return Lang::ReadOnlyNoLockFile + QStringLiteral(" (%1)").arg(attempt.error);
 }
 
 void UserWork::SetReadOnly(const QString &reason) {

@@ -200,8 +200,7 @@ TEST(TwoViewers, ASaveAnotherProgramBlocksIsToldAsSuchAndLeavesNothingHeld) {
         w->tb_SaveButtonClick();
         ASSERT_EQ(messages.messages.size(), 1);
         const QString text = messages.messages[0].text;
-        EXPECT_TRUE(text.startsWith(Lang::MsgSaveFailed + QLatin1Char('\r') + Lang::MsgReason +
-                                    QStringLiteral("Файл занят")))
+        EXPECT_TRUE(text.startsWith(Lang::MsgSaveFailed + QLatin1Char('\r') + QStringLiteral("Файл занят")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("database is locked"))) << "SQLite's words stay as the detail";
         EXPECT_TRUE(text.endsWith(Lang::MsgSaveAgainBusy.arg(kReportBusyTimeoutMs / 1000))) << text.toStdString();
