@@ -117,6 +117,10 @@ TEST_F(Export, SaveCommitsTheMarksAndKeepsATransactionOpen) {
 }
 
 TEST_F(Export, AFailedSaveIsShownWithItsErrorAndCanBeRepeated) {
+    // The failed save rolls back and replays the user's operations: a mark
+    // made through the window (the fixture's rows bypass the list).
+    QList<qint64> changed;
+    ASSERT_TRUE(w->ApplyUserMark(CheckState::Unticked, 2, changed));
     SqliteConnection other = OpenExistingConnection(report);
     ExecStatements(other.get(), "BEGIN TRANSACTION;");
     SqliteStatement reading = Prepare(other.get(), "SELECT ID_FILE FROM struct_drive_table;");
@@ -138,7 +142,7 @@ TEST_F(Export, AFailedSaveIsShownWithItsErrorAndCanBeRepeated) {
     MessageCapture messages;
     w->tb_SaveButtonClick();
     EXPECT_TRUE(messages.messages.isEmpty());
-    EXPECT_EQ(Count(other.get(), "SELECT count(*) FROM check_and_comment_map;"), 3);
+    EXPECT_EQ(Count(other.get(), "SELECT count(*) FROM check_and_comment_map WHERE fileID = 2 AND checked = 0;"), 1);
 }
 
 TEST_F(Export, ExportWritesTheFileBesideTheReportAndOffersItsFolder) {
@@ -287,7 +291,10 @@ TEST_F(Export, AnExportTargetThatCannotBeReplacedIsToldInRussian) {
     EXPECT_TRUE(messages.questions.isEmpty());
     EXPECT_TRUE(QFileInfo(exportPath + QStringLiteral("/inside")).isDir()) << "the folder is left as it was";
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    left.removeIf([](const QString &name) { return name.startsWith(kReportName + QStringLiteral(".veskrep")); });
+    left.removeIf([](const QString &name) {
+        return name.startsWith(kReportName + QStringLiteral(".veskrep")) ||
+               name == QLatin1Char('.') + kReportName + QStringLiteral(".veskrep.kiln-lock");
+    });
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
