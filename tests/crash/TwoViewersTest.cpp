@@ -131,11 +131,29 @@ CheckState StoredMark(const QString &report, qint64 id) {
     return EffectiveMark(db.get(), id);
 }
 
-// A folder of more files than one page of results shows.
+// Between pages a reader keeps no statement on a row and no transaction:
+// either would hold a read lock that keeps the writer from saving.
+QString HeldReads(sqlite3 *db) {
+    QStringList held;
+    if (!sqlite3_get_autocommit(db))
+        held << QStringLiteral("a transaction");
+    for (sqlite3_stmt *st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st))
+            held << QString::fromUtf8(sqlite3_sql(st));
+    return held.join(QLatin1Char('|'));
+}
+
+QString FirstResultName(TMainForm &w) {
+    CheckTree &files = w.FilesTree();
+    CheckNode *first = files.FirstChild(files.FirstChild(nullptr));
+    return first ? RecordOfNode(files, first)->Name().toString() : QString();
+}
+
+// A folder of files for three pages of results.
 QString SharedReport() {
     const QString report = FreshPath(QStringLiteral("shared.veskrep"));
     QList<FixtureRow> rows = {{1, -1, true, QStringLiteral("Папка"), 0}};
-    for (qint64 id = 2; id <= 1101; ++id)
+    for (qint64 id = 2; id <= 2101; ++id)
         rows.append({id, 1, false, QStringLiteral("f%1.txt").arg(id, 4, 10, QLatin1Char('0')), 1});
     WriteSqlReport(report, rows);
     return report;
@@ -163,19 +181,33 @@ TEST(TwoViewers, TheLaterReadsSaysWhoWritesAndNeverKeepsTheFirstFromSaving) {
     w->tb_FastSearchClick();
     ASSERT_EQ(w->lbl_ShownCount->text().toStdString(), "1 - 1000");
     ASSERT_NE(w->PendingSearchStatement(), nullptr);
+    EXPECT_EQ(HeldReads(w->MainConnection()).toStdString(), "");
 
     EXPECT_EQ(first.Ask("save").toStdString(), "saved");
     EXPECT_EQ(StoredMark(report, 2), CheckState::Ticked);
 
     // The next page goes on where the first stopped.
     w->mi_MoreResultsClick();
-    EXPECT_EQ(w->lbl_ShownCount->text().toStdString(), "1001 - 1100");
-    const CheckNode *firstResult = w->FilesTree().FirstChild(w->FilesTree().FirstChild(nullptr));
-    ASSERT_NE(firstResult, nullptr);
-    EXPECT_EQ(RecordOfNode(w->FilesTree(), const_cast<CheckNode *>(firstResult))->Name().toString(),
-              QStringLiteral("f1002.txt"));
+    EXPECT_EQ(w->lbl_ShownCount->text().toStdString(), "1001 - 2000");
+    EXPECT_EQ(FirstResultName(*w), QStringLiteral("f1002.txt"));
+    // Back to a page kept in the history, and forward through it to a page
+    // read anew: the saves between them go through.
+    w->tb_PrevClick();
+    EXPECT_EQ(w->lbl_ShownCount->text().toStdString(), "1 - 1000");
+    EXPECT_EQ(HeldReads(w->MainConnection()).toStdString(), "");
     EXPECT_EQ(first.Ask("tick 3").toStdString(), "ticked 1");
     EXPECT_EQ(first.Ask("save").toStdString(), "saved");
+    w->mi_MoreResultsClick();
+    EXPECT_EQ(w->lbl_ShownCount->text().toStdString(), "1001 - 2000");
+    EXPECT_EQ(first.Ask("tick 4").toStdString(), "ticked 1");
+    EXPECT_EQ(first.Ask("save").toStdString(), "saved");
+    w->mi_MoreResultsClick();
+    EXPECT_EQ(w->lbl_ShownCount->text().toStdString(), "2001 - 2100");
+    EXPECT_EQ(FirstResultName(*w), QStringLiteral("f2002.txt"));
+    EXPECT_EQ(HeldReads(w->MainConnection()).toStdString(), "");
+    EXPECT_EQ(first.Ask("tick 5").toStdString(), "ticked 1");
+    EXPECT_EQ(first.Ask("save").toStdString(), "saved");
+    EXPECT_EQ(StoredMark(report, 5), CheckState::Ticked);
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
 
     // The writer's lock goes with it; the one that reads does not own it.
@@ -190,6 +222,7 @@ TEST(TwoViewers, ASaveAnotherProgramBlocksIsToldAsSuchAndLeavesNothingHeld) {
     ASSERT_TRUE(w->MarkingAllowed());
     QList<qint64> changed;
     ASSERT_TRUE(w->ApplyUserMark(CheckState::Ticked, 2, changed));
+    ASSERT_TRUE(w->ApplyUserMark(CheckState::Ticked, 3, changed));
 
     // Another program reads the report and keeps reading.
     SqliteConnection other = OpenReadOnlyConnection(report);
@@ -218,12 +251,17 @@ TEST(TwoViewers, ASaveAnotherProgramBlocksIsToldAsSuchAndLeavesNothingHeld) {
     reader.reset();
     EXPECT_EQ(StoredMark(report, 2), CheckState::Unticked);
 
-    // The work is still there, and the next save stores it.
-    EXPECT_EQ(w->UnsavedOperations().size(), 1);
+    // The work is still there with its undo history, and the next save stores it.
+    EXPECT_EQ(w->UnsavedOperations().size(), 2);
+    ASSERT_TRUE(w->mi_Undo->isEnabled());
+    w->UndoClick();
+    EXPECT_EQ(EffectiveMark(w->MainConnection(), 3), CheckState::Unticked);
+    EXPECT_EQ(EffectiveMark(w->MainConnection(), 2), CheckState::Ticked);
     MessageCapture messages;
     w->tb_SaveButtonClick();
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_EQ(StoredMark(report, 2), CheckState::Ticked);
+    EXPECT_EQ(StoredMark(report, 3), CheckState::Unticked);
 }
 
 } // namespace

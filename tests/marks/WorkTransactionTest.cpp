@@ -131,7 +131,9 @@ TEST_F(WorkTransactionTest, AnOperationThatFailsLeavesNothingAndIsNotKept) {
 TEST_F(WorkTransactionTest, ACommitThatFailsKeepsTheWorkForTheNextSave) {
     const MarkOperations ops = SeededOperations(tree, 11, 20);
     MarkModel model(tree);
+    MarkModel beforeLast(tree);
     for (const MarkOperation &op : ops) {
+        beforeLast = model;
         work->Apply(op);
         model.Apply(op);
     }
@@ -146,6 +148,20 @@ TEST_F(WorkTransactionTest, ACommitThatFailsKeepsTheWorkForTheNextSave) {
     EXPECT_FALSE(failed.committed);
     EXPECT_FALSE(failed.error.isEmpty());
     EXPECT_EQ(work->Operations(), ops);
+    EXPECT_EQ(Differences(db, tree, model), QString());
+    // The failure left no lock that keeps a new reader out.
+    SqliteConnection newcomer = OpenConnection(path);
+    sqlite3_busy_timeout(newcomer.get(), 0);
+    int rc = SQLITE_OK;
+    SqliteStatement count = Prepare(newcomer.get(), "SELECT count(*) FROM check_and_comment_map;", &rc);
+    ASSERT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(newcomer.get());
+    EXPECT_EQ(sqlite3_step(count.get()), SQLITE_ROW) << sqlite3_errmsg(newcomer.get());
+    count.reset();
+    // The undo history came back with the work.
+    ASSERT_TRUE(work->CanUndo());
+    work->Apply(MarkOperation::Undo());
+    EXPECT_EQ(Differences(db, tree, beforeLast), QString());
+    work->Apply(MarkOperation::Redo());
     EXPECT_EQ(Differences(db, tree, model), QString());
 
     // Whether SQLite kept the transaction or not, it is whole again.
