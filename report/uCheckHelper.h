@@ -92,15 +92,20 @@ public:
         "UPDATE check_and_comment_map SET comment = ? WHERE (fileID = ?);";
     // The downward pass: every row whose parent lies below the item, found
     // through the tree's folders and through rows whose parents have rows
-    // (an item under a damaged link still has its row reached). UNION keeps
-    // parent links that form a cycle from looping. 1 = the mark, 2 = the item.
+    // (an item under a damaged link still has its row reached). A row's item
+    // goes into below only when something hangs from it (a row, or a folder
+    // of the tree): most rows are files, and each id in below costs a look
+    // into the index for every row of the table. UNION keeps parent links
+    // that form a cycle from looping. 1 = the mark, 2 = the item.
     // Rows that hold the mark already are left unwritten; each row written
     // is counted (kiln_row_written) for the busy window's progress.
     static constexpr const char *kDownwardUpdateText =
         "WITH RECURSIVE below(id) AS (SELECT ?2"
         " UNION SELECT s.ID_FILE FROM struct_drive_table s JOIN below b ON s.ID_PARENT = b.id"
         " WHERE s.IS_FOLDER = 1"
-        " UNION SELECT c.fileID FROM check_and_comment_map c JOIN below b ON c.id_parent = b.id)"
+        " UNION SELECT c.fileID FROM check_and_comment_map c JOIN below b ON c.id_parent = b.id"
+        " WHERE EXISTS (SELECT 1 FROM check_and_comment_map d WHERE d.id_parent = c.fileID)"
+        " OR EXISTS (SELECT 1 FROM struct_drive_table t WHERE t.ID_PARENT = c.fileID AND t.IS_FOLDER = 1))"
         " UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1"
         " WHERE id_parent IN below AND fileID <> ?2"
         " AND (checked IS NOT ?1 OR checkForFolder IS NOT ?1) AND kiln_row_written();";

@@ -98,21 +98,38 @@ TEST_F(StoreRules, WholeMarkReachesEveryStoredRowBelowAndCreatesNone) {
 
 TEST_F(StoreRules, WholeMarkReachesRowsBelowItemsWithoutRows) {
     // F / S / D / x: only x has a row, nothing in between; a row under a
-    // file whose parent link is damaged is reached through its parent's row.
-    constexpr qint64 F = 1, S = 2, D = 3, x = 4, odd = 5, under = 6;
+    // file whose parent link is damaged is reached through its parent's row,
+    // and so is one in a folder (without a row) under such a file.
+    constexpr qint64 F = 1, S = 2, D = 3, x = 4, odd = 5, under = 6, odd2 = 7, folderIn = 8, deep = 9;
     AddFolder(F, kRoot);
     AddFolder(S, F);
     AddFolder(D, S);
     AddFile(x, D);
     AddFile(odd, D);
     AddFile(under, odd);
+    AddFile(odd2, D);
+    AddFolder(folderIn, odd2);
+    AddFile(deep, folderIn);
     PutMarks(db, {{x, 0, 0, D},
                   {odd, 0, 0, D},
-                  {under, 0, 0, odd}});
+                  {under, 0, 0, odd},
+                  {odd2, 0, 0, D},
+                  {deep, 0, 0, folderIn}});
     Store(CheckState::Ticked, F);
-    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 1, 1, kRoot}, {x, 1, 1, D}, {odd, 1, 1, D}, {under, 1, 1, odd}}));
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 1, 1, kRoot},
+                                            {x, 1, 1, D},
+                                            {odd, 1, 1, D},
+                                            {under, 1, 1, odd},
+                                            {odd2, 1, 1, D},
+                                            {deep, 1, 1, folderIn}}));
     Store(CheckState::Unticked, S);
-    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 1, 1, kRoot}, {S, 0, 0, F}, {x, 0, 0, D}, {odd, 0, 0, D}, {under, 0, 0, odd}}));
+    EXPECT_EQ(Rows(), (std::vector<MarkRow>{{F, 1, 1, kRoot},
+                                            {S, 0, 0, F},
+                                            {x, 0, 0, D},
+                                            {odd, 0, 0, D},
+                                            {under, 0, 0, odd},
+                                            {odd2, 0, 0, D},
+                                            {deep, 0, 0, folderIn}}));
 }
 
 TEST_F(MarksTest, DownwardPassOverParentLinksInACycleEnds) {
