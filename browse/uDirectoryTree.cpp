@@ -6,7 +6,6 @@
 #include "report/TextConvert.h"
 #include "browse/uShownMarks.h"
 #include "report/uCheckHelper.h"
-#include "marks/uMarkStates.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -87,10 +86,8 @@ std::unique_ptr<TDirectoryList> MakeReportRoot(sqlite3 *db, const QString &repor
 CheckNode *AddReportRootNode(sqlite3 *db, CheckTree &folderTree, TDirectoryList &root) {
     CheckNode *node = AddNode(folderTree, nullptr, &root);
     root.SetFolderNode(node);
-    CheckState mark = CheckState::Unticked;
-    CheckState whole = CheckState::Unticked;
-    if (db && ReadMark(db, root.id, mark, whole))
-        folderTree.SetCheckStateDirect(node, mark);
+    // The root has no parent: it is given unticked.
+    folderTree.SetCheckStateDirect(node, ReadShownMark(db, root.id, CheckState::Unticked).shown);
     return node;
 }
 

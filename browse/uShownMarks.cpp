@@ -2,27 +2,9 @@
 
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTree.h"
-#include "report/uCheckHelper.h"
-#include "marks/uMarkStates.h"
 
 #include <utility>
 #include <vector>
-
-ShownMark ReadShownMark(sqlite3 *db, qint64 id, CheckState parentPassesOn) {
-    CheckState mark = CheckState::Unticked;
-    CheckState whole = CheckState::Unticked;
-    if (db && ReadMark(db, id, mark, whole))
-        return {mark, whole};
-    return {parentPassesOn, parentPassesOn};
-}
-
-ShownMark ReadShownMarkAndComment(sqlite3 *db, qint64 id, CheckState parentPassesOn, bool &hasComment) {
-    int mark = 0;
-    int whole = 0;
-    if (ReadStoredMarkAndComment(db, id, mark, whole, hasComment))
-        return {MarkToCheckState(mark), MarkToCheckState(whole)};
-    return {parentPassesOn, parentPassesOn};
-}
 
 namespace {
 void Show(CheckTree &tree, CheckNode *node, CheckState state) {

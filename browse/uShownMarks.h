@@ -1,6 +1,7 @@
 #pragma once
-// What the check boxes show is read from the marks table: an item's own row,
-// or what its nearest ancestor with a row passes on. Nothing here writes.
+// What the check boxes show is read from the marks table by the rule of
+// marks/uMarkRule.h (ReadShownMark, ShownBelow). Nothing here writes.
+#include "marks/uMarkRule.h"
 #include "platform/CheckState.h"
 
 #include <QList>
@@ -9,16 +10,6 @@
 struct sqlite3;
 struct CheckNode;
 class CheckTree;
-
-// The mark a node shows and what it passes on to its children without a row,
-// given what its parent passes on.
-struct ShownMark {
-    CheckState shown;
-    CheckState passedOn;
-};
-ShownMark ReadShownMark(sqlite3 *db, qint64 id, CheckState parentPassesOn);
-// The same, and whether the item has a comment, from one read of its row.
-ShownMark ReadShownMarkAndComment(sqlite3 *db, qint64 id, CheckState parentPassesOn, bool &hasComment);
 
 // Re-reads every loaded node below node (not node itself), top down, given
 // what node passes on.

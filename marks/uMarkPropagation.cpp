@@ -1,6 +1,7 @@
 #include "marks/uMarkPropagation.h"
 
 #include "marks/uMarkHistory.h"
+#include "marks/uMarkRule.h"
 #include "marks/uMarkSavepoint.h"
 #include "marks/uMarkStates.h"
 #include "report/uCheckHelper.h"
@@ -21,6 +22,20 @@ struct PathItem {
     // checkForFolder, or what it inherits itself.
     int passesOn = 0;
     int Effective() const { return hasRow ? mark : passesOn; }
+};
+
+// The walk up on the marking's own reads, which raise ESQLite3.
+class HelperReader : public MarkReader {
+public:
+    explicit HelperReader(const TCheck_Helper &helper) : m_helper(helper) {}
+    std::optional<RowMark> Row(qint64 id) override {
+        int mark = 0, whole = 0;
+        return m_helper.LookupMark(id, mark, whole) ? std::optional(StoredRowMark(mark, whole)) : std::nullopt;
+    }
+    qint64 Parent(qint64 id) override { return m_helper.ParentOf(id); }
+
+private:
+    const TCheck_Helper &m_helper;
 };
 
 // The item, its ancestors nearest first and, when the links reach it, the
@@ -47,11 +62,13 @@ std::vector<PathItem> ReadPath(const TCheck_Helper &helper, qint64 id) {
         id = parent;
         parent = grandParent;
     }
-    // Nearest ancestor with a row decides; none means unticked.
-    int inherited = 0;
+    // The top of the path inherits by the rule's walk up: nothing above the
+    // root, the root's row above a parent that is no item, the row of a ring.
+    HelperReader reader(helper);
+    CheckState inherited = path.back().id == -1 ? CheckState::Unticked : PassedOnFromAbove(reader, path.back().id);
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        it->passesOn = it->hasRow ? it->whole : inherited;
-        inherited = it->passesOn;
+        inherited = ShownBelow(it->hasRow ? std::optional(StoredRowMark(it->mark, it->whole)) : std::nullopt, inherited).passedOn;
+        it->passesOn = CheckStateToMark(inherited);
     }
     return path;
 }
@@ -135,37 +152,27 @@ void EnsureMarkRow(sqlite3 *db, qint64 id) {
 }
 
 CheckState EffectiveMark(sqlite3 *db, qint64 id) {
-    CheckState mark = CheckState::Unticked;
-    CheckState whole = CheckState::Unticked;
-    return GetEffectiveMark(db, id, mark, whole) ? mark : CheckState::Unticked;
+    DisplayMarkReader reader(db);
+    return ShownMarkOf(reader, id).shown;
 }
 
 CheckState PassedOnMark(sqlite3 *db, qint64 id) {
-    CheckState mark = CheckState::Unticked;
-    CheckState whole = CheckState::Unticked;
-    if (ReadMark(db, id, mark, whole))
-        return whole;
-    return EffectiveMark(db, id);
+    DisplayMarkReader reader(db);
+    return ShownMarkOf(reader, id).passedOn;
 }
 
 bool GetEffectiveMark(sqlite3 *db, qint64 id, CheckState &mark, CheckState &tickedAsWhole) {
-    const bool found = ReadMark(db, id, mark, tickedAsWhole);
-    if (found || id == -1)
-        return found;
-    // Up to the nearest ancestor with a row; its checkForFolder decides.
-    QSet<qint64> walked{id};
-    qint64 item = GetParentId(db, id);
-    while (!walked.contains(item)) {
-        walked.insert(item);
-        if (ReadMark(db, item, mark, tickedAsWhole) || item == -1)
-            break;
-        item = GetParentId(db, item);
-    }
-    if (tickedAsWhole == CheckState::Ticked) {
-        mark = CheckState::Ticked;
+    DisplayMarkReader reader(db);
+    if (const std::optional<RowMark> row = reader.Row(id)) {
+        mark = row->mark;
+        tickedAsWhole = row->tickedAsWhole ? CheckState::Ticked : CheckState::Unticked;
         return true;
     }
-    return false;
+    const std::optional<RowMark> above = NearestRowAbove(reader, id);
+    tickedAsWhole = ShownBelow(above, CheckState::Unticked).passedOn;
+    // Not ticked, mark keeps the nearest row's own mark, as it always has.
+    mark = IsTicked(tickedAsWhole) ? CheckState::Ticked : above ? above->mark : CheckState::Unticked;
+    return IsTicked(tickedAsWhole);
 }
 
 void CollectAncestorPath(sqlite3 *db, TInt64List &list, qint64 id) {

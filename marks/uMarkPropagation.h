@@ -39,14 +39,13 @@ bool MarkTakesLong(sqlite3 *db, qint64 id, CheckState state);
 // comment can be stored without changing any mark. Raises ESQLite3.
 void EnsureMarkRow(sqlite3 *db, qint64 id);
 
-// The mark the item shows: its row's, or what it inherits.
+// The mark the item shows and what it passes on to its children without a
+// row, by the rule of marks/uMarkRule.h (ShownMarkOf).
 CheckState EffectiveMark(sqlite3 *db, qint64 id);
-// What a folder passes on to its children without a row: its row's
-// checkForFolder, or (without a row) its own inherited mark.
 CheckState PassedOnMark(sqlite3 *db, qint64 id);
 
-// The item's stored mark (true), or ticked (true) when its nearest ancestor
-// with a row is ticked as a whole; false otherwise.
+// The item's stored mark (true), or ticked (true) when it inherits a tick by
+// the same rule; false otherwise, mark then holding the nearest row's mark.
 bool GetEffectiveMark(sqlite3 *db, qint64 id, CheckState &mark, CheckState &tickedAsWhole);
 
 // Appends id, its parent and so on up to the top-level item; never -1.

@@ -1,6 +1,8 @@
 #include "marks/uMarkStatistics.h"
 
+#include "marks/uMarkRule.h"
 #include "report/ErrorReason.h"
+#include "report/uCheckHelper.h"
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
 
@@ -18,23 +20,10 @@
 
 namespace {
 
-// What the scope's top passes on to children without a row: the
-// checkForFolder of the nearest item with a row, from the top itself up to
-// the root; no row on the way passes nothing on. Of several rows of one item
-// the first counts, as everywhere else. 1 = the top.
-constexpr char kPassedOnSql[] =
-    "WITH RECURSIVE up(id) AS (SELECT ?1"
-    " UNION SELECT s.ID_PARENT FROM up JOIN struct_drive_table s ON s.ID_FILE = up.id"
-    " WHERE up.id <> -1 AND NOT EXISTS (SELECT 1 FROM check_and_comment_map c WHERE c.fileID = up.id))"
-    " SELECT (SELECT c.checkForFolder IS 1 FROM check_and_comment_map c WHERE c.fileID = up.id"
-    " ORDER BY c.rowid LIMIT 1) AS whole FROM up WHERE whole IS NOT NULL LIMIT 1;";
-
-// The folders below the top with what each passes on (its own row's
-// checkForFolder, or what it inherits). UNION over (folder, mark) ends a
-// cycle of parent links the second time round. 1 = the top, 2 = its mark.
-#define KILN_STATS_PASSES(idColumn)                                                                             \
-    "IFNULL((SELECT m.checkForFolder IS 1 FROM check_and_comment_map m WHERE m.fileID = " idColumn             \
-    " ORDER BY m.rowid LIMIT 1), w.passes)"
+// The folders below the top with what each passes on, by the rule of
+// marks/uMarkRule.h. UNION over (folder, mark) ends a cycle of parent links
+// the second time round. 1 = the top, 2 = what it passes on.
+#define KILN_STATS_PASSES(idColumn) KILN_MARK_PASSED_ON_SQL(idColumn, "w.passes")
 
 // For the whole report the folders are read in one pass over the table:
 // following the parent index from each folder would read the table's pages
@@ -54,23 +43,24 @@ constexpr char kPassedOnSql[] =
     " FROM walk w JOIN struct_drive_table s ON s.ID_PARENT = w.id"                                              \
     " WHERE s.IS_FOLDER = 1 AND s.ID_FILE IS NOT ?1)"
 
-// Every item below the top that is ticked or commented. An item with a row
-// shows its row's mark; one without takes what its parent passes on, so it
-// is in scope and ticked exactly when its parent is a walked folder that
-// passes a tick on. The marks table is probed once per item; only an item
-// that has rows looks for an earlier one (of several rows the first counts).
-// A comment counts when it holds more than blanks and control characters.
+// Every item below the top that is ticked or commented: in scope when its
+// parent is a walked folder, ticked as the rule's text says, its parent
+// passing a tick on when some walk of that folder passes one. The marks
+// table is probed once per item; only an item that has rows looks for an
+// earlier one. A comment counts when it holds more than blanks and control
+// characters.
 #define KILN_STATS_COMMENTED                                                                                     \
     "IFNULL(trim(c.comment, char(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29," \
     "30,31,32)) <> '', 0)"
+#define KILN_STATS_PARENT_PASSES_TICK "+s.ID_PARENT IN (SELECT id FROM walk WHERE passes = 1)"
+#define KILN_STATS_SHOWS_TICK KILN_MARK_SHOWS_TICK_SQL("c", KILN_STATS_PARENT_PASSES_TICK)
 #define KILN_STATS_ITEMS(driver)                                                                                 \
-    " SELECT s.IS_FOLDER, s.IS_DELETED, s.F_SIZE, s.F_NAME, c.rowid IS NULL OR c.checked IS 1,"                 \
-    " " KILN_STATS_COMMENTED ", c.rowid IS NOT NULL AND c.checked IS 1"                                         \
+    " SELECT s.IS_FOLDER, s.IS_DELETED, s.F_SIZE, s.F_NAME, " KILN_STATS_SHOWS_TICK ","                         \
+    " " KILN_STATS_COMMENTED ", c.rowid IS NOT NULL AND " KILN_MARK_ROW_TICKED_SQL("c")                         \
     " FROM struct_drive_table s LEFT JOIN check_and_comment_map c ON c.fileID = s.ID_FILE"                      \
-    " AND NOT EXISTS (SELECT 1 FROM check_and_comment_map e WHERE e.fileID = c.fileID AND e.rowid < c.rowid)"   \
-    " WHERE " driver "s.ID_FILE IS NOT ?1 AND CASE WHEN c.rowid IS NULL"                                         \
-    " THEN +s.ID_PARENT IN (SELECT id FROM walk WHERE passes = 1)"                                              \
-    " ELSE +s.ID_PARENT IN (SELECT id FROM walk) AND (c.checked IS 1 OR " KILN_STATS_COMMENTED ") END;"
+    " AND " KILN_MARK_FIRST_ROW_SQL("c") " WHERE " driver "s.ID_FILE IS NOT ?1"                                  \
+    " AND +s.ID_PARENT IN (SELECT id FROM walk)"                                                                \
+    " AND (" KILN_STATS_SHOWS_TICK " OR c.rowid IS NOT NULL AND " KILN_STATS_COMMENTED ");"
 
 // The whole report is read in one pass over the table; a folder's contents
 // are found through the parent index.
@@ -78,22 +68,23 @@ constexpr char kReportItemsSql[] = KILN_STATS_REPORT_WALK KILN_STATS_ITEMS("");
 constexpr char kFolderItemsSql[] = KILN_STATS_FOLDER_WALK KILN_STATS_ITEMS("s.ID_PARENT IN (SELECT id FROM walk) AND ");
 
 // The marks rows for the walk in C++ below, first row of an item first.
-constexpr char kMarksSql[] = "SELECT c.fileID, c.checked IS 1, c.checkForFolder IS 1, " KILN_STATS_COMMENTED
-                             " FROM check_and_comment_map c ORDER BY c.rowid;";
+constexpr char kMarksSql[] = "SELECT c.fileID, " KILN_MARK_ROW_TICKED_SQL("c") ", " KILN_MARK_ROW_WHOLE_SQL("c")
+                             ", " KILN_STATS_COMMENTED " FROM check_and_comment_map c ORDER BY c.rowid;";
 
 #undef KILN_STATS_PASSES
 #undef KILN_STATS_REPORT_WALK
 #undef KILN_STATS_FOLDER_WALK
 #undef KILN_STATS_COMMENTED
 #undef KILN_STATS_ITEMS
+#undef KILN_STATS_PARENT_PASSES_TICK
+#undef KILN_STATS_SHOWS_TICK
 
 enum Column { IsFolder, IsDeleted, Size, Name, Ticked, Commented, TickedRow };
 
 // Ticked rows, the first of each item and the top's own left aside: what the
 // export holds ticked.
-constexpr char kTickedRowsSql[] =
-    "SELECT count(*) FROM check_and_comment_map c WHERE c.checked IS 1 AND c.fileID IS NOT ?1"
-    " AND NOT EXISTS (SELECT 1 FROM check_and_comment_map e WHERE e.fileID = c.fileID AND e.rowid < c.rowid);";
+constexpr char kTickedRowsSql[] = "SELECT count(*) FROM check_and_comment_map c WHERE " KILN_MARK_ROW_TICKED_SQL(
+    "c") " AND c.fileID IS NOT ?1 AND " KILN_MARK_FIRST_ROW_SQL("c") ";";
 
 qint64 AddSaturated(qint64 a, qint64 b) {
     qint64 sum = 0;
@@ -185,20 +176,53 @@ private:
     std::string m_folded;
 };
 
-// What the top passes on, 0 or 1, into passes; the statement's code.
-int PassedOnByTop(sqlite3 *db, qint64 topId, int &passes) {
-    int rc = SQLITE_OK;
-    passes = 0;
-    SqliteStatement passedOn = Prepare(db, kPassedOnSql, &rc);
-    if (!passedOn)
-        return rc;
-    sqlite3_bind_int64(passedOn.get(), 1, topId);
-    rc = sqlite3_step(passedOn.get());
-    if (rc == SQLITE_ROW) {
-        passes = sqlite3_column_int(passedOn.get(), 0) == 1 ? 1 : 0;
-        rc = SQLITE_DONE;
+// The walk up on the statistics' own statements: they may run on a worker
+// while the window's statements stay as they are. The first failure is kept
+// and read as no row and no parent.
+class StatisticsReader : public MarkReader {
+public:
+    explicit StatisticsReader(sqlite3 *db)
+        : m_row(Prepare(db, TCheck_Helper::kLookupMarkText, &m_rc)),
+          m_parent(m_row ? Prepare(db, TCheck_Helper::kParentText, &m_rc) : SqliteStatement()) {}
+    int Failed() const { return m_rc; }
+
+    std::optional<RowMark> Row(qint64 id) override {
+        if (!StepWith(m_row.get(), id))
+            return std::nullopt;
+        int mark = 0, whole = 0;
+        ReadMarkColumns(m_row.get(), mark, whole);
+        return StoredRowMark(mark, whole);
     }
-    return rc;
+    qint64 Parent(qint64 id) override {
+        return StepWith(m_parent.get(), id) ? sqlite3_column_int64(m_parent.get(), 0) : -1;
+    }
+
+private:
+    bool StepWith(sqlite3_stmt *st, qint64 id) {
+        if (m_rc != SQLITE_OK)
+            return false;
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, id);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            m_rc = rc;
+        return rc == SQLITE_ROW;
+    }
+
+    int m_rc = SQLITE_OK;
+    SqliteStatement m_row;
+    SqliteStatement m_parent;
+};
+
+// What the top passes on, 0 or 1, into passes; SQLITE_DONE or the failure.
+int PassedOnByTop(sqlite3 *db, qint64 topId, int &passes) {
+    passes = 0;
+    StatisticsReader reader(db);
+    const CheckState passedOn = reader.Failed() == SQLITE_OK ? ShownMarkOf(reader, topId).passedOn : CheckState::Unticked;
+    if (reader.Failed() != SQLITE_OK)
+        return reader.Failed();
+    passes = IsTicked(passedOn) ? 1 : 0;
+    return SQLITE_DONE;
 }
 
 StatisticsOutcome NoReport() {
@@ -491,11 +515,9 @@ public:
             if (bits == 0)
                 continue; // out of reach: an orphan or a ring of its own
             const bool hasRow = item.flags & HasRow;
-            if (!hasRow && !(bits & PassesTick))
-                continue;
             if (hasRow)
                 m_figures.comments += (item.flags & RowCommented) ? 1 : 0;
-            if (hasRow && !(item.flags & RowChecked))
+            if (!ShowsTick(item.flags, bits))
                 continue;
             m_reachedTickedRows += hasRow ? 1 : 0;
             Ticked(item.flags & CountsAsFolder, item.flags & IsDeletedItem, item.size, item.type);
@@ -528,10 +550,25 @@ private:
         }
     }
 
-    static quint8 PassedOn(quint8 row, quint8 bits) {
+    // The rule of marks/uMarkRule.h on the walk's bytes, for each mark the
+    // parent passes on (both, where parent links reach it twice).
+    static std::optional<RowMark> RowOf(quint8 row) {
         if (!(row & HasRow))
-            return bits;
-        return (row & RowPasses) ? PassesTick : PassesNothing;
+            return std::nullopt;
+        return RowMark{(row & RowChecked) ? CheckState::Ticked : CheckState::Unticked, (row & RowPasses) != 0};
+    }
+    static quint8 PassedOn(quint8 row, quint8 bits) {
+        const auto bit = [](CheckState passed) { return IsTicked(passed) ? PassesTick : PassesNothing; };
+        quint8 passed = 0;
+        if (bits & PassesNothing)
+            passed |= bit(ShownBelow(RowOf(row), CheckState::Unticked).passedOn);
+        if (bits & PassesTick)
+            passed |= bit(ShownBelow(RowOf(row), CheckState::Ticked).passedOn);
+        return passed;
+    }
+    static bool ShowsTick(quint8 row, quint8 bits) {
+        return ((bits & PassesNothing) && IsTicked(ShownBelow(RowOf(row), CheckState::Unticked).shown)) ||
+               ((bits & PassesTick) && IsTicked(ShownBelow(RowOf(row), CheckState::Ticked).shown));
     }
 
     void Ticked(bool folder, bool deleted, qint64 size, int type) {
@@ -549,15 +586,12 @@ private:
     // An item below a reached folder: with a row it shows the row's mark and
     // its comment; without one, what the folder passes on.
     void Count(sqlite3_stmt *st, quint8 bits, quint8 row, bool countsAsFolder) {
-        if (row & HasRow) {
-            if (row & RowCommented)
-                ++m_figures.comments;
-            if (!(row & RowChecked))
-                return;
-            ++m_reachedTickedRows;
-        } else if (!(bits & PassesTick)) {
+        if ((row & HasRow) && (row & RowCommented))
+            ++m_figures.comments;
+        if (!ShowsTick(row, bits))
             return;
-        }
+        if (row & HasRow)
+            ++m_reachedTickedRows;
         const bool deleted = sqlite3_column_int(st, TreeDeleted) == 1;
         if (countsAsFolder) {
             Ticked(true, deleted, 0, -1);

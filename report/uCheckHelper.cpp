@@ -11,6 +11,31 @@
 int StoredMark(int value) { return value == 1 || value == 2 ? value : 0; }
 
 namespace {
+// The stored value as the statements compare it: a number equal to 1 or 2
+// (1.0 too), never 1.5 or 1 plus a multiple of 2^32, which an int would read.
+int StoredMarkColumn(sqlite3_stmt *row, int column) {
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_INTEGER: {
+        const qint64 value = sqlite3_column_int64(row, column);
+        return value == 1 || value == 2 ? static_cast<int>(value) : 0;
+    }
+    case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(row, column);
+        return value == 1.0 ? 1 : value == 2.0 ? 2 : 0;
+    }
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+void ReadMarkColumns(sqlite3_stmt *row, int &mark, int &whole) {
+    mark = StoredMarkColumn(row, 0);
+    // Ticked as a whole or not: any value but 1 is not.
+    whole = StoredMarkColumn(row, 1) == 1 ? 1 : 0;
+}
+
+namespace {
 
 // One use of a kept statement. When it ends, on every path, the statement is
 // reset and its bindings cleared, so it holds no read lock and carries no
@@ -57,12 +82,6 @@ private:
     bool m_failed = false;
 };
 
-// checked and checkForFolder in columns 0 and 1 of a marks row.
-void ReadMarkColumns(sqlite3_stmt *row, int &mark, int &whole) {
-    mark = StoredMark(sqlite3_column_int(row, 0));
-    // Ticked as a whole or not: any value but 1 is not.
-    whole = sqlite3_column_int(row, 1) == 1 ? 1 : 0;
-}
 
 constexpr const char *kTexts[] = {
     TCheck_Helper::kUntickedChildText,     TCheck_Helper::kTickedChildText,

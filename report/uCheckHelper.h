@@ -14,6 +14,9 @@
 // Stored marks: 0 unticked, 1 ticked, 2 partly ticked; any other stored
 // value (NULL, a stray number) reads as unticked.
 int StoredMark(int value);
+// checked and checkForFolder in columns 0 and 1 of a row of kLookupMarkText,
+// as StoredMark values: what the statements' "IS 1" and "= 2" find.
+void ReadMarkColumns(sqlite3_stmt *row, int &mark, int &whole);
 
 class TCheck_Helper {
 public:

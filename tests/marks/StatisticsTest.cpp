@@ -6,6 +6,8 @@
 #include "MarksFixture.h"
 #include "support/MarkModel.h"
 
+#include "marks/uMarkPropagation.h"
+#include "marks/uMarkRule.h"
 #include "marks/uMarkStatistics.h"
 #include "marks/uPendingOperations.h"
 #include "marks/utStatisticsThread.h"
@@ -21,6 +23,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -212,6 +216,14 @@ protected:
         ApplyMark(db, CheckState::Ticked, changed, id);
     }
     void Exec(const char *sql) { ExecStatements(db, sql); }
+    std::vector<qint64> IntegerIdsWithoutRows() {
+        std::vector<qint64> ids;
+        SqliteStatement st = Prepare(db, "SELECT DISTINCT ID_FILE FROM struct_drive_table WHERE typeof(ID_FILE) = 'integer'"
+                                         " AND ID_FILE NOT IN (SELECT fileID FROM check_and_comment_map WHERE fileID IS NOT NULL);");
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(st.get(), 0));
+        return ids;
+    }
     MarkStatistics Done(const StatisticsOutcome &outcome) {
         EXPECT_EQ(outcome.result, Result::Done) << outcome.error.toStdString();
         return outcome.figures;
@@ -360,17 +372,75 @@ TEST_F(StatisticsTest, CommentsWithTextCountInTheirScope) {
     EXPECT_EQ(Done(FolderStatistics(db, 1)).comments, 1);
 }
 
-// The whole report is walked in one pass over the rows as they are stored;
-// these tables are stored the way a damaged or unusual report may be: items
-// before their folders, a folder in two places, ids that are no integers or
-// no values. Each is counted as the walk that follows the parent index from
-// the root counts it (the folder figures below -1), and as the case says.
-TEST_F(StatisticsTest, ReportPassCountsRowsInAnyOrderAndOfAnyType) {
+// What the views show, item by item from the top down as the loaders read
+// it (ReadShownMark from what the parent's node passes on), summed as the
+// figures count: each tree row once, ticked when some way down to it shows
+// it ticked; a folder is walked into when its flag equals 1. Where every item
+// has one tree row, each item reached by one way must show, read on its own
+// (GetEffectiveMark), what the way down showed.
+MarkStatistics ShownFromAbove(sqlite3 *db, qint64 top, const std::string &where) {
+    SqliteStatement rows = Prepare(db, "SELECT count(*) = count(DISTINCT ID_FILE) FROM struct_drive_table;");
+    const bool oneWayUp = sqlite3_step(rows.get()) == SQLITE_ROW && sqlite3_column_int(rows.get(), 0) == 1;
+    SqliteStatement children = Prepare(db, "SELECT rowid, ID_FILE, CAST(IS_FOLDER AS INTEGER) = 1, IS_FOLDER = 1,"
+                                           " max(0, CAST(F_SIZE AS INTEGER)) FROM struct_drive_table"
+                                           " WHERE ID_PARENT = ? AND ID_FILE IS NOT ?;");
+    std::map<qint64, bool> tickedRows; // by rowid
+    std::map<qint64, int> ways;        // by id
+    std::map<qint64, CheckState> shownOnTheWay;
+    std::map<qint64, std::pair<bool, qint64>> counted; // rowid: folder, size
+    std::set<std::pair<qint64, CheckState>> walked;
+    DisplayMarkReader reader(db);
+    std::vector<std::pair<qint64, CheckState>> pending{{top, ShownMarkOf(reader, top).passedOn}};
+    while (!pending.empty()) {
+        const auto [folder, passes] = pending.back();
+        pending.pop_back();
+        if (!walked.insert({folder, passes}).second)
+            continue;
+        sqlite3_bind_int64(children.get(), 1, folder);
+        sqlite3_bind_int64(children.get(), 2, top);
+        std::vector<std::pair<qint64, CheckState>> below;
+        while (sqlite3_step(children.get()) == SQLITE_ROW) {
+            const qint64 rowid = sqlite3_column_int64(children.get(), 0);
+            const qint64 id = sqlite3_column_int64(children.get(), 1);
+            const ShownMark mark = ReadShownMark(db, id, passes);
+            tickedRows[rowid] = tickedRows[rowid] || IsTicked(mark.shown);
+            counted[rowid] = {sqlite3_column_int(children.get(), 2) == 1, sqlite3_column_int64(children.get(), 4)};
+            ++ways[id];
+            shownOnTheWay[id] = mark.shown;
+            if (sqlite3_column_int(children.get(), 3) == 1)
+                below.push_back({id, mark.passedOn});
+        }
+        sqlite3_reset(children.get());
+        pending.insert(pending.end(), below.begin(), below.end());
+    }
+    for (const auto &[id, shown] : shownOnTheWay)
+        if (oneWayUp && ways[id] == 1)
+            EXPECT_EQ(EffectiveMark(db, id), shown) << where << ", item " << id;
+    MarkStatistics f;
+    for (const auto &[rowid, ticked] : tickedRows) {
+        if (!ticked)
+            continue;
+        const auto [folder, size] = counted[rowid];
+        (folder ? f.tickedFolders : f.tickedFiles) += 1;
+        f.tickedBytes += folder ? 0 : size;
+    }
+    return f;
+}
+
+// The table of mark cases, run through every reader of the rule: the
+// statistics' one pass and their statements, the loaders' reads from the
+// top down and a single item's walk up. The tables are stored the way a
+// damaged or unusual report may be: items before their folders, a folder in
+// two places, ids that are no integers or no values, stray mark values. The
+// loaders and the walk up take integer ids only, so cases with others run
+// through the statistics' two ways.
+TEST_F(StatisticsTest, MarkCasesAgreeInEveryReader) {
     struct Case {
         const char *what;
         const char *rows;  // ID_FILE, ID_PARENT, IS_FOLDER, F_NAME, F_SIZE
         const char *marks; // fileID, checked, checkForFolder as SQL values: text ids too
         qint64 files, folders, bytes;
+        bool integerIds = true;
     } cases[] = {
         {"items before their folders, a folder below passing no tick",
          "(10, 3, 0, 'a.txt', 1), (3, 2, 1, 'c', 0), (2, 1, 1, 'b', 0), (11, 2, 0, 'b.txt', 2), (1, -1, 1, 'a', 0)",
@@ -383,12 +453,12 @@ TEST_F(StatisticsTest, ReportPassCountsRowsInAnyOrderAndOfAnyType) {
          "(1, 1, 1), (2, 0, 0)", 1, 2, 4},
         {"ids that are text or fractions",
          "(1, -1, 1, 'a', 0), ('x', 1, 1, 'x', 0), (3, 'x', 0, 'c.txt', 5), (4, 2.5, 0, 'd.txt', 6), (2.5, 1, 1, 'y', 0)",
-         "(1, 1, 1)", 2, 3, 11},
+         "(1, 1, 1)", 2, 3, 11, false},
         {"a marks row naming a text id",
-         "(1, -1, 1, 'a', 0), ('x', 1, 1, 'x', 0), (3, 'x', 0, 'c.txt', 5)", "(1, 1, 1), ('x', 0, 0)", 0, 1, 0},
+         "(1, -1, 1, 'a', 0), ('x', 1, 1, 'x', 0), (3, 'x', 0, 'c.txt', 5)", "(1, 1, 1), ('x', 0, 0)", 0, 1, 0, false},
         {"ids and parents that are no values",
          "(1, -1, 1, 'a', 0), (NULL, 1, 1, 'n', 0), (7, NULL, 0, 'g.txt', 8), (NULL, 1, 0, 'h.txt', 9)",
-         "(1, 1, 1), (NULL, 0, 0)", 1, 2, 9},
+         "(1, 1, 1), (NULL, 0, 0)", 1, 2, 9, false},
         {"negative and huge ids, the item first",
          "(9000000000000000001, -7, 0, 'z.bin', 3), (-7, -1, 1, 'm', 0), (-8, -1, 0, 'y.bin', 1)", "(-7, 1, 1)", 1, 1,
          3},
@@ -397,6 +467,19 @@ TEST_F(StatisticsTest, ReportPassCountsRowsInAnyOrderAndOfAnyType) {
          6}, // 2 counts as a file and is not walked into
         {"a ring out of the root's reach", "(1, -1, 1, 'a', 0), (5, 6, 1, 'e', 0), (6, 5, 1, 'f', 0), (7, 6, 0, 'g', 1)",
          "(-1, 1, 1)", 0, 1, 0},
+        {"a folder ticked, not as a whole, over items without rows",
+         "(1, -1, 1, 'a', 0), (2, 1, 0, 'b.txt', 5), (3, 1, 1, 'c', 0), (4, 3, 0, 'd.txt', 6)", "(1, 1, 0)", 0, 1, 0},
+        {"the nearest row decides, not the root's",
+         "(1, -1, 1, 'a', 0), (2, 1, 1, 'b', 0), (3, 2, 0, 'c.txt', 5), (4, 1, 0, 'd.txt', 6)",
+         "(-1, 1, 1), (1, 2, 0), (2, 2, 1)", 1, 0, 5},
+        {"several rows of one item: the first counts",
+         "(1, -1, 1, 'a', 0), (2, 1, 0, 'b.txt', 5), (3, 1, 0, 'c.txt', 6)", "(1, 1, 1), (2, 0, 0), (2, 1, 1)", 1, 1,
+         6},
+        {"marks stored as numbers other than 0, 1 and 2",
+         "(1, -1, 1, 'a', 0), (2, 1, 0, 'b.txt', 5), (3, 1, 0, 'c.txt', 6), (4, -1, 1, 'd', 0), (5, 4, 0, 'e.txt', 7)",
+         "(2, 1.5, 0), (3, 4294967297, 0), (4, 1, 1.5)", 0, 1, 0},
+        {"an orphan folder without a row, the root ticked as a whole",
+         "(1, -1, 1, 'a', 0), (5, 999, 1, 'o', 0), (6, 5, 0, 'g.txt', 4)", "(-1, 1, 1)", 0, 1, 0},
     };
     for (const Case &c : cases) {
         Exec("DELETE FROM struct_drive_table; DELETE FROM check_and_comment_map;");
@@ -412,9 +495,27 @@ TEST_F(StatisticsTest, ReportPassCountsRowsInAnyOrderAndOfAnyType) {
         EXPECT_EQ(whole, Done(FolderStatistics(db, -1))) << c.what;
         // The same pass for a folder's contents, against the parent index.
         const ScopeSize large{1, 1};
-        for (qint64 folder : {qint64(1), qint64(-7)})
+        for (qint64 folder : {qint64(1), qint64(-7), qint64(5)})
             EXPECT_EQ(Done(FolderStatistics(db, folder, nullptr, &large)), Done(FolderStatistics(db, folder)))
                 << c.what << ", folder " << folder;
+        if (!c.integerIds)
+            continue;
+        for (qint64 top : {qint64(-1), qint64(1), qint64(-7), qint64(5)}) {
+            const std::string where = std::string(c.what) + ", below " + std::to_string(top);
+            const MarkStatistics shown = ShownFromAbove(db, top, where);
+            const MarkStatistics counted = Done(FolderStatistics(db, top));
+            EXPECT_EQ(shown.tickedFiles, counted.tickedFiles) << where;
+            EXPECT_EQ(shown.tickedFolders, counted.tickedFolders) << where;
+            EXPECT_EQ(shown.tickedBytes, counted.tickedBytes) << where;
+        }
+        // A comment's row keeps what the item showed, reached or not.
+        for (qint64 id : IntegerIdsWithoutRows()) {
+            const CheckState before = EffectiveMark(db, id);
+            Exec("SAVEPOINT row;");
+            EnsureMarkRow(db, id);
+            EXPECT_EQ(EffectiveMark(db, id), before) << c.what << ", item " << id;
+            Exec("ROLLBACK TO row; RELEASE row;");
+        }
     }
 }
 
