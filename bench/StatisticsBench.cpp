@@ -1,7 +1,8 @@
 // The statistics tab's whole-report figures on the main connection, beside
 // one plain pass over the tree table that reads every row's size and name.
-// The machine is shared, so the processor time of the figures is reported
-// too (cpu_ms): wall time alone mostly measures the other work.
+// The machine is shared, so the processor time of the figures and of the
+// floor is reported too (cpu_ms, floor_cpu_ms): wall time alone mostly
+// measures the other work.
 #include "bench/BrowseReport.h"
 #include "bench/FloorRatio.h"
 #include "marks/uMarkPropagation.h"
@@ -68,13 +69,19 @@ void BM_ReportStatistics(benchmark::State &state) {
         FloorRatio totals;
         MarkStatistics figures;
         double cpuSeconds = 0;
+        double floorCpuSeconds = 0;
+        const auto cpuOf = [](auto &&f, double &into) {
+            const std::clock_t start = std::clock();
+            f();
+            into += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        };
         for (auto _ : state) {
             StatisticsOutcome outcome;
-            const std::clock_t cpuStart = std::clock();
-            const double opSeconds = TimeIt([&] { outcome = ReportStatistics(db); });
-            cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
             int64_t floorRows = -1;
-            const double floorSeconds = TimeIt([&] { floorRows = ScalarOf(db, kFloor); });
+            double opSeconds = 0, floorSeconds = 0;
+            TimeBoth(
+                state.iterations(), [&] { cpuOf([&] { outcome = ReportStatistics(db); }, cpuSeconds); },
+                [&] { cpuOf([&] { floorRows = ScalarOf(db, kFloor); }, floorCpuSeconds); }, opSeconds, floorSeconds);
             const int64_t ticked = outcome.figures.tickedFiles + outcome.figures.tickedFolders;
             if (outcome.result != StatisticsOutcome::Result::Done || floorRows != rows || ticked == 0 ||
                 (wholeTree && ticked != rows)) {
@@ -86,8 +93,11 @@ void BM_ReportStatistics(benchmark::State &state) {
             totals.Add(opSeconds, floorSeconds);
         }
         state.counters["ticked_files"] = benchmark::Counter(static_cast<double>(figures.tickedFiles));
-        if (state.iterations() > 0)
-            state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3 / static_cast<double>(state.iterations()));
+        if (state.iterations() > 0) {
+            const double n = static_cast<double>(state.iterations());
+            state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3 / n);
+            state.counters["floor_cpu_ms"] = benchmark::Counter(floorCpuSeconds * 1e3 / n);
+        }
         totals.Report(state, wholeTree ? "statistics, root ticked" : "statistics, half the tops");
     }
     FreeCheckHelper();

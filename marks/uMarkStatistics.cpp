@@ -9,10 +9,12 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -129,14 +131,18 @@ public:
                 key = std::string_view(reinterpret_cast<const char *>(from), static_cast<size_t>(name + bytes - from));
             }
         }
-        m_folded.assign(key);
-        for (char &ch : m_folded)
-            if (ch >= 'A' && ch <= 'Z')
-                ch = static_cast<char>(ch - 'A' + 'a');
-        const auto [at, added] = m_keys.try_emplace(m_folded, static_cast<int>(m_totals.size()));
-        if (added)
-            m_totals.push_back({QString(), 0, 0});
-        return at->second;
+        // A short extension, folded and packed with its length into one
+        // number, is looked up in a small cache before the map.
+        quint64 packed = key.size();
+        if (key.size() < sizeof packed) {
+            for (size_t i = 0; i < key.size(); ++i)
+                packed |= quint64(Folded(key[i])) << (8 * (i + 1));
+            CachedKey &cached = m_cache[(packed * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits)];
+            if (cached.index < 0 || cached.packed != packed)
+                cached = {packed, MapKey(key)};
+            return cached.index;
+        }
+        return MapKey(key);
     }
     void Add(int key, qint64 size) {
         TypeTotal &total = m_totals[static_cast<size_t>(key)];
@@ -171,6 +177,23 @@ public:
     }
 
 private:
+    static char Folded(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+    int MapKey(std::string_view key) {
+        m_folded.assign(key);
+        for (char &ch : m_folded)
+            ch = Folded(ch);
+        const auto [at, added] = m_keys.try_emplace(m_folded, static_cast<int>(m_totals.size()));
+        if (added)
+            m_totals.push_back({QString(), 0, 0});
+        return at->second;
+    }
+
+    struct CachedKey {
+        quint64 packed = 0;
+        int index = -1;
+    };
+    static constexpr int kCacheBits = 8;
+    std::array<CachedKey, 1 << kCacheBits> m_cache{};
     std::unordered_map<std::string, int> m_keys;
     std::vector<TypeTotal> m_totals;
     std::string m_folded;
@@ -292,8 +315,16 @@ StatisticsOutcome Count(sqlite3 *db, qint64 topId, const char *itemsSql) {
 // way the statements do (an id that is no integer, a folder reached a second
 // time with the other mark after items below it were counted) ends it, and
 // the statements answer instead.
-constexpr char kTreeSql[] = "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_SIZE, F_NAME FROM struct_drive_table;";
-enum TreeColumn { TreeId, TreeParent, TreeFolder, TreeDeleted, TreeSize, TreeName };
+//
+// The rows reach the pass through a function of the statement itself, with
+// the walk bound as a pointer: stepping each row out and reading its six
+// columns through the interface, each call taking the connection's mutex,
+// cost as much again as the pass over the table.
+constexpr char kTreeFunction[] = "kiln_tree_row";
+constexpr char kTreeWalkPointer[] = "kiln-tree-walk";
+constexpr char kTreeSql[] =
+    "SELECT count(kiln_tree_row(?1, ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_SIZE, F_NAME)) FROM struct_drive_table;";
+enum TreeColumn { TreeId, TreeParent, TreeFolder, TreeDeleted, TreeSize, TreeName, TreeColumns };
 
 // Values by id, open addressing, kept beside their ids: the walk looks up a
 // parent for nearly every row, and rows of one folder seldom follow each
@@ -416,6 +447,8 @@ enum : quint8 { CountsAsFolder = 1, IsDeletedItem = 2 }; // beside HasRow, RowCh
 
 enum class Pass { Done, Failed, Undecided };
 
+SqliteStatement PrepareTreeRows(sqlite3 *db, int *rc);
+
 class TreeWalk {
 public:
     // A folder's contents walk into a folder by the statement's test of
@@ -458,49 +491,64 @@ public:
     }
 
     Pass ReadTree(sqlite3 *db, int &rc) {
-        SqliteStatement tree = Prepare(db, kTreeSql, &rc);
+        SqliteStatement tree = PrepareTreeRows(db, &rc);
         if (!tree)
             return Pass::Failed;
-        sqlite3_stmt *st = tree.get();
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            ++m_size.rows;
-            const int idType = sqlite3_column_type(st, TreeId);
-            const int parentType = sqlite3_column_type(st, TreeParent);
-            if ((idType != SQLITE_INTEGER && idType != SQLITE_NULL) ||
-                (parentType != SQLITE_INTEGER && parentType != SQLITE_NULL))
-                return Pass::Undecided;
-            if (parentType == SQLITE_NULL)
-                continue; // matches no folder
-            const bool hasId = idType == SQLITE_INTEGER;
-            const qint64 id = hasId ? sqlite3_column_int64(st, TreeId) : 0;
-            if (hasId && id == m_top)
-                continue; // the top is outside its own scope and is not reached again
-            const qint64 parent = sqlite3_column_int64(st, TreeParent);
-            const quint8 state = m_ids.Get(parent);
-            const quint8 bits = state & kPassed;
-            const quint8 row = hasId && m_anyRow ? m_ids.Get(id) & (HasRow | RowChecked | RowPasses | RowCommented) : 0;
-            const Folder folder = ReadFolder(st);
-            if (folder.text && m_folderScope)
-                return Pass::Undecided;
-            const bool walkedInto = hasId && folder.walkedInto;
-            if (bits == 0) {
-                Keep(st, parent, row, folder.countsAsFolder);
-                if (walkedInto)
-                    WaitingBelow(parent).push_back(id);
-                continue;
-            }
-            if (!(state & Counted))
-                m_ids.At(parent) |= Counted;
-            Count(st, bits, row, folder.countsAsFolder);
-            if (walkedInto && !Reach(id, PassedOn(row, bits)))
-                return Pass::Undecided;
-            if (state & Measured) { // items read before their folder are not measured: a guess is enough
-                ++m_size.below;
-                if (walkedInto)
-                    m_ids.At(id) |= Measured;
-            }
+        sqlite3_bind_pointer(tree.get(), 1, this, kTreeWalkPointer, nullptr);
+        while ((rc = sqlite3_step(tree.get())) == SQLITE_ROW) {
         }
-        return rc == SQLITE_DONE ? Pass::Done : Pass::Failed;
+        if (rc != SQLITE_DONE)
+            return Pass::Failed;
+        return m_undecided ? Pass::Undecided : Pass::Done;
+    }
+
+    // One row of the tree table; once the pass cannot decide, the rest are
+    // passed over.
+    void Row(sqlite3_value **row) {
+        if (m_undecided)
+            return;
+        ++m_size.rows;
+        const int idType = sqlite3_value_type(row[TreeId]);
+        const int parentType = sqlite3_value_type(row[TreeParent]);
+        if ((idType != SQLITE_INTEGER && idType != SQLITE_NULL) ||
+            (parentType != SQLITE_INTEGER && parentType != SQLITE_NULL)) {
+            m_undecided = true;
+            return;
+        }
+        if (parentType == SQLITE_NULL)
+            return; // matches no folder
+        const bool hasId = idType == SQLITE_INTEGER;
+        const qint64 id = hasId ? sqlite3_value_int64(row[TreeId]) : 0;
+        if (hasId && id == m_top)
+            return; // the top is outside its own scope and is not reached again
+        const qint64 parent = sqlite3_value_int64(row[TreeParent]);
+        const quint8 state = m_ids.Get(parent);
+        const quint8 bits = state & kPassed;
+        const quint8 marks = hasId && m_anyRow ? m_ids.Get(id) & (HasRow | RowChecked | RowPasses | RowCommented) : 0;
+        const Folder folder = ReadFolder(row[TreeFolder]);
+        if (folder.text && m_folderScope) {
+            m_undecided = true;
+            return;
+        }
+        const bool walkedInto = hasId && folder.walkedInto;
+        if (bits == 0) {
+            Keep(row, parent, marks, folder.countsAsFolder);
+            if (walkedInto)
+                WaitingBelow(parent).push_back(id);
+            return;
+        }
+        if (!(state & Counted))
+            m_ids.At(parent) |= Counted;
+        Count(row, bits, marks, folder.countsAsFolder);
+        if (walkedInto && !Reach(id, PassedOn(marks, bits))) {
+            m_undecided = true;
+            return;
+        }
+        if (state & Measured) { // items read before their folder are not measured: a guess is enough
+            ++m_size.below;
+            if (walkedInto)
+                m_ids.At(id) |= Measured;
+        }
     }
 
     // Counts the items that waited; false when stopped on the way.
@@ -535,18 +583,18 @@ private:
         bool countsAsFolder; // read as an int, as the figures have always counted it
         bool text = false;
     };
-    static Folder ReadFolder(sqlite3_stmt *st) {
-        switch (sqlite3_column_type(st, TreeFolder)) {
+    static Folder ReadFolder(sqlite3_value *value) {
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER: {
-            const qint64 value = sqlite3_column_int64(st, TreeFolder);
-            return {value == 1, static_cast<int>(value) == 1};
+            const qint64 flag = sqlite3_value_int64(value);
+            return {flag == 1, static_cast<int>(flag) == 1};
         }
         case SQLITE_FLOAT:
-            return {sqlite3_column_double(st, TreeFolder) == 1.0, sqlite3_column_int(st, TreeFolder) == 1};
+            return {sqlite3_value_double(value) == 1.0, sqlite3_value_int(value) == 1};
         case SQLITE_TEXT:
-            return {false, sqlite3_column_int(st, TreeFolder) == 1, true};
+            return {false, sqlite3_value_int(value) == 1, true};
         default:
-            return {false, sqlite3_column_int(st, TreeFolder) == 1};
+            return {false, sqlite3_value_int(value) == 1};
         }
     }
 
@@ -585,25 +633,29 @@ private:
 
     // An item below a reached folder: with a row it shows the row's mark and
     // its comment; without one, what the folder passes on.
-    void Count(sqlite3_stmt *st, quint8 bits, quint8 row, bool countsAsFolder) {
+    void Count(sqlite3_value **values, quint8 bits, quint8 row, bool countsAsFolder) {
         if ((row & HasRow) && (row & RowCommented))
             ++m_figures.comments;
         if (!ShowsTick(row, bits))
             return;
         if (row & HasRow)
             ++m_reachedTickedRows;
-        const bool deleted = sqlite3_column_int(st, TreeDeleted) == 1;
+        const bool deleted = sqlite3_value_int(values[TreeDeleted]) == 1;
         if (countsAsFolder) {
             Ticked(true, deleted, 0, -1);
             return;
         }
-        const qint64 size = std::max<qint64>(0, sqlite3_column_int64(st, TreeSize));
-        const unsigned char *name = sqlite3_column_text(st, TreeName);
-        Ticked(false, deleted, size, m_types.Key(name, sqlite3_column_bytes(st, TreeName)));
+        Ticked(false, deleted, SizeOf(values), TypeOf(values));
     }
 
     // Keeps what the item will need once its parent's marks are known.
-    void Keep(sqlite3_stmt *st, qint64 parent, quint8 row, bool countsAsFolder) {
+    qint64 SizeOf(sqlite3_value **values) { return std::max<qint64>(0, sqlite3_value_int64(values[TreeSize])); }
+    int TypeOf(sqlite3_value **values) {
+        const unsigned char *name = sqlite3_value_text(values[TreeName]);
+        return m_types.Key(name, sqlite3_value_bytes(values[TreeName]));
+    }
+
+    void Keep(sqlite3_value **values, qint64 parent, quint8 row, bool countsAsFolder) {
         if ((row & HasRow) && !(row & (RowChecked | RowCommented)))
             return; // never counted
         WaitingItem item;
@@ -612,12 +664,11 @@ private:
         if (!(row & HasRow) || (row & RowChecked)) {
             if (countsAsFolder)
                 item.flags |= CountsAsFolder;
-            if (sqlite3_column_int(st, TreeDeleted) == 1)
+            if (sqlite3_value_int(values[TreeDeleted]) == 1)
                 item.flags |= IsDeletedItem;
             if (!countsAsFolder) {
-                item.size = std::max<qint64>(0, sqlite3_column_int64(st, TreeSize));
-                const unsigned char *name = sqlite3_column_text(st, TreeName);
-                item.type = m_types.Key(name, sqlite3_column_bytes(st, TreeName));
+                item.size = SizeOf(values);
+                item.type = TypeOf(values);
             }
         }
         m_waiting.push_back(item);
@@ -658,6 +709,7 @@ private:
 
     const qint64 m_top;
     const bool m_folderScope;
+    bool m_undecided = false;
     const std::atomic<bool> *m_stop;
     IdBytes m_ids;
     bool m_anyRow = false;
@@ -671,6 +723,42 @@ private:
     TypeTally m_types;
     MarkStatistics m_figures;
 };
+
+// kiln_tree_row(walk, the row's six columns): hands the row to the walk
+// bound as a pointer; anything else passes the row over. Stops the statement
+// with an error rather than let an exception cross it.
+void TreeRowFunction(sqlite3_context *context, int count, sqlite3_value **values) {
+    auto *walk = static_cast<TreeWalk *>(sqlite3_value_pointer(values[0], kTreeWalkPointer));
+    if (walk && count == TreeColumns + 1) {
+        try {
+            walk->Row(values + 1);
+        } catch (const std::bad_alloc &) {
+            sqlite3_result_error_nomem(context);
+            return;
+        } catch (...) {
+            sqlite3_result_error(context, "the statistics' pass failed", -1);
+            return;
+        }
+    }
+    sqlite3_result_null(context);
+}
+
+// The tree statement, its function defined on the connection first when it
+// has none yet. A new name is defined while other statements run; only
+// defining one again would be refused.
+SqliteStatement PrepareTreeRows(sqlite3 *db, int *rc) {
+    SqliteStatement tree = Prepare(db, kTreeSql, rc);
+    if (tree)
+        return tree;
+    // Only the viewer's statements may call it, never a report's schema.
+    const int defined = sqlite3_create_function_v2(db, kTreeFunction, TreeColumns + 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                   nullptr, TreeRowFunction, nullptr, nullptr, nullptr);
+    if (defined != SQLITE_OK) {
+        *rc = defined;
+        return {};
+    }
+    return Prepare(db, kTreeSql, rc);
+}
 
 // The figures below topId by one pass, or by the statement when the pass
 // cannot decide.
