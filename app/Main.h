@@ -168,16 +168,12 @@ public:
     // After the select-all worker: the results it stored, in order, with the
     // mark, and the error that ended it early (empty when none).
     void AfterWorkerMarks(const QList<qint64> &applied, CheckState state, const QString &error);
-    // Detaching a tree's checking handlers for a while (search pages, loaders).
-    void AttachFilesTreeChecking();
-    void DetachFilesTreeChecking();
-    void AttachFolderTreeHandlers();
-    void DetachFolderTreeHandlers();
     const class TNavigationHistory &NavigationHistory() const;
     CheckNode *ClickedNode() const { return m_gesture.Clicked(); }
 
 private:
     void WireNavigationAndMarks();
+    void WireChecking();
     // Forgets what a release pass deleted (history entries, current item).
     void ForgetReleased(const struct TReleasedItems &gone);
     void RepaintTrees();
@@ -185,9 +181,6 @@ private:
     void MakeInfoPanel();
     std::unique_ptr<class InfoPanel> m_info;
     QList<qint64> m_changedIds;
-    bool m_folderCheckingOn = true;
-    bool m_folderCheckedOn = true;
-    bool m_filesCheckingOn = true;
 
     // Search.
 public:

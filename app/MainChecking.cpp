@@ -25,42 +25,29 @@
 #include <QThread>
 
 
-void TMainForm::AttachFolderTreeHandlers() {
-    if (!m_folderTree.OnChecking) {
-        m_folderTree.OnChecking = [this](CheckNode *node, CheckState &state, bool &allowed) {
-            if (m_folderCheckingOn)
-                Quietly([&] { tv_FolderTreeChecking(node, state, allowed); });
-        };
-    }
-    if (!m_folderTree.OnChecked) {
-        m_folderTree.OnChecked = [this](CheckNode *node) {
-            // It may refill the file list: main thread only.
-            if (m_folderCheckedOn && QThread::currentThread() == thread())
-                Quietly([&] { tv_FolderTreeChecked(node); });
-        };
-    }
-    m_folderCheckingOn = true;
-    m_folderCheckedOn = true;
+void TMainForm::WireChecking() {
+    // The gesture says which changes to hear: a handler is never replaced
+    // while it runs.
+    m_folderTree.OnChecking = [this](CheckNode *node, CheckState &state, bool &allowed) {
+        if (!m_gesture.Mirroring())
+            Quietly([&] { tv_FolderTreeChecking(node, state, allowed); });
+    };
+    m_folderTree.OnChecked = [this](CheckNode *node) {
+        // It may refill the file list: main thread only.
+        if (!m_gesture.Mirroring() && QThread::currentThread() == thread())
+            Quietly([&] { tv_FolderTreeChecked(node); });
+    };
+    m_filesTree.OnChecking = [this](CheckNode *node, CheckState &state, bool &allowed) {
+        if (!m_gesture.SelectAllCascading())
+            Quietly([&] { tv_FilesTreeChecking(node, state, allowed); });
+    };
+    m_filesTree.OnChecked = [this](CheckNode *node) {
+        // The select-all job runs its handling on its own thread: the
+        // window's part of a checked event belongs to the main thread.
+        if (QThread::currentThread() == thread())
+            Quietly([&] { tv_FilesTreeChecked(node); });
+    };
 }
-
-void TMainForm::DetachFolderTreeHandlers() {
-    m_folderCheckingOn = false;
-    m_folderCheckedOn = false;
-}
-
-void TMainForm::AttachFilesTreeChecking() {
-    // A handler that detaches itself only clears the flag: the function that
-    // is running is never replaced under it.
-    if (!m_filesTree.OnChecking) {
-        m_filesTree.OnChecking = [this](CheckNode *node, CheckState &state, bool &allowed) {
-            if (m_filesCheckingOn)
-                Quietly([&] { tv_FilesTreeChecking(node, state, allowed); });
-        };
-    }
-    m_filesCheckingOn = true;
-}
-
-void TMainForm::DetachFilesTreeChecking() { m_filesCheckingOn = false; }
 
 void TMainForm::tv_FolderTreeChecking(CheckNode *node, CheckState &newState, bool &allowed) {
     // Only the first event after a press or Space: the tree's own cascade
@@ -114,7 +101,7 @@ void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool
             // results raises no events; the job marks them afterwards. In any
             // other case its state only follows its results.
             if (!IsPartly(newState) && node == m_gesture.Clicked())
-                m_filesCheckingOn = false;
+                m_gesture.SelectAllClicked();
             return;
         }
         auto cleanup = qScopeGuard([this] { m_changedIds.clear(); });
@@ -140,12 +127,8 @@ void TMainForm::tv_FilesTreeChecking(CheckNode *node, CheckState &newState, bool
     }
     m_gesture.RefillDone();
     if (CheckNode *folderNode = record->FolderNode(m_folderTree)) {
-        m_folderCheckingOn = false;
-        m_folderCheckedOn = false;
-        auto reattach = qScopeGuard([this] {
-            m_folderCheckingOn = true;
-            m_folderCheckedOn = true;
-        });
+        m_gesture.MirrorStarts();
+        auto mirrored = qScopeGuard([this] { m_gesture.MirrorEnds(); });
         m_folderTree.SetCheckState(folderNode, newState);
     }
 }
@@ -157,11 +140,11 @@ void TMainForm::tv_FilesTreeChecked(CheckNode *node) {
     if (IsPartly(m_filesTree.GetCheckState(node)) || node != m_gesture.Clicked())
         return;
     m_gesture.ForgetClicked();
-    AttachFilesTreeChecking();
+    m_gesture.SelectAllChecked();
     try {
         RunSelectAllMarking(node, m_filesTree.GetCheckState(node));
     } catch (...) {
-        AttachFilesTreeChecking();
+        m_gesture.SelectAllChecked();
     }
 }
 

@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSet>
-#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -116,14 +115,7 @@ void TMainForm::WireNavigationAndMarks() {
         }
     });
 
-    AttachFolderTreeHandlers();
-    AttachFilesTreeChecking();
-    m_filesTree.OnChecked = [this](CheckNode *node) {
-        // The select-all job runs its handling on its own thread: the
-        // window's part of a checked event belongs to the main thread.
-        if (QThread::currentThread() == thread())
-            Quietly([&] { tv_FilesTreeChecked(node); });
-    };
+    WireChecking();
 }
 
 void TMainForm::ForgetReleased(const TReleasedItems &gone) {
@@ -190,10 +182,7 @@ void TMainForm::tv_FolderTreeResize() {
 void TMainForm::tv_FolderTreeMouseDown(QMouseEvent *) { m_gesture.Pressed(); }
 
 void TMainForm::tv_FilesTreeMouseDown(QMouseEvent *) {
-    m_gesture.Pressed();
-    // A select-all click whose checked event never came must not leave the
-    // list deaf to the next click.
-    m_filesCheckingOn = true;
+    m_gesture.FileListPressed();
 }
 
 void TMainForm::tv_FolderTreeKeyDown(QKeyEvent *event) {

@@ -4,6 +4,9 @@
 // the first change applied disarms it, so a tree's own cascade and a loader's
 // changes are never stored one by one. The first file-list change after a
 // press also names the node that was clicked (the select-all row needs it).
+// Two stretches of program changes are never the user's either: the cascade
+// of a select-all click onto its results, and a file-list mark mirrored onto
+// the item's node in the folder tree.
 struct CheckNode;
 
 class MarkingGesture {
@@ -20,6 +23,12 @@ public:
     void Pressed() {
         m_stage = Stage::Pressed;
         m_clicked = nullptr;
+    }
+    // A press in the file list ends a select-all cascade too: one whose
+    // checked event never came must not leave the list deaf to this click.
+    void FileListPressed() {
+        Pressed();
+        m_selectAllCascade = false;
     }
     // Space in the folder tree.
     void SpacePressed() {
@@ -48,6 +57,17 @@ public:
     CheckNode *Clicked() const { return m_clicked; }
     void ForgetClicked() { m_clicked = nullptr; }
 
+    // The user's click on the select-all row: the file list's changes until
+    // its checked event are the cascade onto the results (a job marks them).
+    void SelectAllClicked() { m_selectAllCascade = true; }
+    void SelectAllChecked() { m_selectAllCascade = false; }
+    bool SelectAllCascading() const { return m_selectAllCascade; }
+
+    // A file-list mark is set on the item's folder-tree node meanwhile.
+    void MirrorStarts() { m_mirroring = true; }
+    void MirrorEnds() { m_mirroring = false; }
+    bool Mirroring() const { return m_mirroring; }
+
     // A folder-tree mark changed the focused folder: the file list is
     // filled again although the focus did not move.
     void RequestRefill() { m_refill = true; }
@@ -57,5 +77,7 @@ public:
 private:
     Stage m_stage = Stage::Idle;
     bool m_refill = false;
+    bool m_selectAllCascade = false;
+    bool m_mirroring = false;
     CheckNode *m_clicked = nullptr;
 };
