@@ -248,7 +248,6 @@ private:
     void StatisticsReportClosing();
     void StatisticsMarksChanged();
     void StatisticsFolderFocused(const TDirectoryList *folder);
-    class QTimer *m_statisticsResume = nullptr;
 
     void MakeUserWork();
     // Save, Export and the search follow the open report and its writability.

@@ -4,6 +4,8 @@
 
 #include "browse/uIconCache.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
@@ -37,6 +39,32 @@ const QLocale &Russian() {
 }
 
 QString Count(qint64 n) { return Russian().toString(n); }
+
+// Sees every input event of the application before its receiver does.
+class InputWatch : public QObject {
+public:
+    InputWatch(QObject *parent, std::function<void()> onInput) : QObject(parent), m_onInput(std::move(onInput)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            m_onInput();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onInput;
+};
 
 } // namespace
 
@@ -94,6 +122,16 @@ StatisticsPanel::StatisticsPanel(QWidget *parent) : QWidget(parent) {
 
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, this, &StatisticsPanel::StartPending);
+    m_resume.setSingleShot(true);
+    m_resume.setInterval(kSettleMs);
+    connect(&m_resume, &QTimer::timeout, this, [this] {
+        // Only a job under way, or a release pass it is kept for, holds the
+        // figures back once the window is quiet.
+        if (m_jobRunning && m_jobRunning())
+            m_resume.start();
+        else
+            Resume();
+    });
     connect(&m_runner, &StatisticsRunner::ReportReady, this, &StatisticsPanel::OnReportReady);
     connect(&m_runner, &StatisticsRunner::FolderReady, this, &StatisticsPanel::OnFolderReady);
 }
@@ -161,6 +199,7 @@ void StatisticsPanel::ReportOpened(sqlite3 *db, qint64 rootId) {
 }
 
 void StatisticsPanel::ReportClosed() {
+    m_resume.stop();
     m_settle.stop();
     m_runner.Cancel();
     m_db = nullptr;
@@ -205,6 +244,19 @@ void StatisticsPanel::CancelForWrite() {
     m_settle.stop();
     m_runner.Cancel();
     TakeBackInFlight();
+}
+
+void StatisticsPanel::PauseOnInput(std::function<bool()> jobRunning) {
+    m_jobRunning = std::move(jobRunning);
+    new InputWatch(this, [this] {
+        if (Computing())
+            Pause();
+    });
+}
+
+void StatisticsPanel::Pause() {
+    CancelForWrite();
+    m_resume.start();
 }
 
 void StatisticsPanel::Resume() {

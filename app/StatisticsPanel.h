@@ -1,13 +1,17 @@
 #pragma once
 // The statistics tab: what the user has ticked in the whole report and in
 // the contents of the focused folder, computed off the main thread on the
-// main connection and shown when it arrives.
+// main connection and shown when it arrives. The computation shares the
+// connection with the window, so it yields: any input of the user and every
+// use of the connection by the window stop it, and it goes on once the
+// window has been quiet for a moment and no job runs.
 #include "marks/utStatisticsThread.h"
 
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -39,9 +43,13 @@ public:
     // use the connection); what it did not deliver is computed again at the
     // next MarksChanged or FolderFocused.
     void CancelForWrite();
-    // After a cancel for the user's input: what was stopped is computed once
-    // the window has been quiet for a moment.
-    void Resume();
+    // Watches the user's input (presses, keys, the wheel) in the whole
+    // application: it pauses a computation under way. jobRunning: a job's
+    // worker holds the connection, so the figures wait for its end.
+    void PauseOnInput(std::function<bool()> jobRunning);
+    // The window is about to use the connection: stops the computation and
+    // computes what was stopped once the window has been quiet for a moment.
+    void Pause();
     // A computation is under way (the connection may be busy with it).
     bool Computing() const;
 
@@ -63,6 +71,8 @@ private:
 
     Section MakeSection(const QString &prefix, const QString &title);
     void StartPending();
+    // What was stopped by a pause is computed once the settling time passes.
+    void Resume();
     void Settle(int delayMs);
     void ShowOutcome(Section &section, const StatisticsOutcome &outcome);
     void OnReportReady(const StatisticsOutcome &outcome);
@@ -74,6 +84,8 @@ private:
 
     StatisticsRunner m_runner;
     QTimer m_settle;
+    QTimer m_resume; // a pause ends when it runs out
+    std::function<bool()> m_jobRunning;
     sqlite3 *m_db = nullptr;
     qint64 m_rootId = -1;
     std::optional<qint64> m_folderId;
