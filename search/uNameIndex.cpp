@@ -10,13 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <sqlite3.h>
 
@@ -60,7 +62,11 @@ constexpr char kCreateIndexSql[] =
     // How many names of the trigram table end in each extension (folded,
     // after the last dot): the count of a search "*.ext" without reading its
     // matches. Complete when the meta table says "extensions".
-    "CREATE TABLE extensions (ext TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID;";
+    "CREATE TABLE extensions (ext TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID;"
+    // The build merges once at its end: the trigrams pending in memory go
+    // out in few large segments, not in thousands merged again and again.
+    "INSERT INTO names (names, rank) VALUES ('hashsize', 67108864);"
+    "INSERT INTO names (names, rank) VALUES ('automerge', 0);";
 
 // The tree table's rowid is the key of the index and of the search's
 // matches: a crafted report could hide it behind a column of that name, or
@@ -73,7 +79,8 @@ bool HasPlainRowid(sqlite3 *db) {
     return st && sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int(st.get(), 0) == 0;
 }
 
-void AppendUtf8(QByteArray &out, char32_t cp) {
+template <class Bytes>
+void AppendUtf8(Bytes &out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -103,12 +110,12 @@ bool PlainForTrigrams(char32_t c) {
 // a name that kiln_like matches always holds the folded runs of its
 // pattern. False when a character is not plain: the name then stays out of
 // the trigram table.
-bool FoldName(const unsigned char *s, int bytes, QByteArray &out) {
-    out.clear();
+bool FoldName(const unsigned char *s, int bytes, std::string &out) {
+    out.clear(); // keeps its room for the next name
     bool plain = true;
     const unsigned char *end = s + bytes;
     while (s < end) {
-        const char32_t c = FoldCase(ReadUtf8(s, end));
+        const char32_t c = FoldCase(*s < 0x80 ? *s++ : ReadUtf8(s, end));
         plain = plain && PlainForTrigrams(c);
         AppendUtf8(out, c);
     }
@@ -322,14 +329,19 @@ struct ReadTransaction {
 class ExtensionCounts {
 public:
     // folded: a name as FoldName wrote it, end mark last.
-    void Add(const QByteArray &folded) {
+    void Add(std::string_view folded) {
         if (!m_kept)
             return;
-        const qsizetype dot = folded.lastIndexOf('.');
-        const qsizetype length = folded.size() - dot - 2;
-        if (dot < 0 || length > kLongestExtension)
+        const std::size_t dot = folded.rfind('.');
+        if (dot == std::string_view::npos || folded.size() - dot - 2 > std::size_t(kLongestExtension))
             return;
-        ++m_counts[folded.mid(dot + 1, length)];
+        // Looked up by its bytes in the name: a key is made only for a new one.
+        const std::string_view extension = folded.substr(dot + 1, folded.size() - dot - 2);
+        const auto known = m_counts.find(extension);
+        if (known != m_counts.end())
+            ++known->second;
+        else
+            m_counts.emplace(extension, 1);
         if (m_counts.size() > kMostExtensions) {
             m_kept = false;
             m_counts.clear();
@@ -342,11 +354,10 @@ public:
         SqliteStatement insert = Prepare(idx, "INSERT INTO extensions (ext, n) VALUES (?, ?);");
         if (!insert)
             return false;
-        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
+        for (const auto &[extension, count] : m_counts) {
             sqlite3_reset(insert.get());
-            sqlite3_bind_text(insert.get(), 1, it.key().constData(), static_cast<int>(it.key().size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_int64(insert.get(), 2, it.value());
+            sqlite3_bind_text(insert.get(), 1, extension.data(), static_cast<int>(extension.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(insert.get(), 2, count);
             if (sqlite3_step(insert.get()) != SQLITE_DONE)
                 return false;
         }
@@ -354,7 +365,11 @@ public:
     }
 
 private:
-    QHash<QByteArray, qint64> m_counts;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, qint64, Hash, std::equal_to<>> m_counts;
     bool m_kept = true;
 };
 
@@ -472,7 +487,7 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
         SqliteStatement odd = Prepare(idx, "INSERT INTO odd_names (id) VALUES (?);");
         if (!select || !insert || !keep || !odd)
             return Failed(error, QStringLiteral("Cannot index ") + reportPath, select ? idx : report.get());
-        QByteArray folded;
+        std::string folded;
         ExtensionCounts extensions;
         const qint64 total = Span(first, last);
         // The next slice begins at the row after the last one read.
@@ -502,7 +517,7 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
                     extensions.Add(folded);
                     sqlite3_reset(insert.get());
                     sqlite3_bind_int64(insert.get(), 1, rowid);
-                    sqlite3_bind_text(insert.get(), 2, folded.constData(), static_cast<int>(folded.size()),
+                    sqlite3_bind_text(insert.get(), 2, folded.data(), static_cast<int>(folded.size()),
                                       SQLITE_STATIC);
                 } else {
                     into = odd.get();
