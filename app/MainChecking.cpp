@@ -42,8 +42,8 @@ void TMainForm::WireChecking() {
             Quietly([&] { tv_FilesTreeChecking(node, state, allowed); });
     };
     m_filesTree.OnChecked = [this](CheckNode *node) {
-        // The select-all job runs its handling on its own thread: the
-        // window's part of a checked event belongs to the main thread.
+        // A change made on a worker's thread is no click: the window's
+        // part of a checked event belongs to the main thread.
         if (QThread::currentThread() == thread())
             Quietly([&] { tv_FilesTreeChecked(node); });
     };
