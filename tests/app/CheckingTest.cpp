@@ -8,6 +8,7 @@
 #include "marks/uPendingOperations.h"
 #include "platform/CheckTreeView.h"
 #include "report/SqliteHandles.h"
+#include "support/MarkRows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -257,11 +258,13 @@ TEST_F(Checking, AMarkOverManyRowsRunsBehindTheBusyWindow) {
     ASSERT_EQ(sqlite3_exec(db,
                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
                            " INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME)"
-                           " SELECT 100000 + i, 2, 0, 0, 'f' || i FROM n;"
-                           "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
-                           " SELECT ID_FILE, 0, 0, 2 FROM struct_drive_table WHERE ID_PARENT = 2;",
+                           " SELECT 100000 + i, 2, 0, 0, 'f' || i FROM n;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
+    std::vector<MarkRowValues> unticked;
+    for (qint64 i = 1; i <= 20000; ++i)
+        unticked.push_back({100000 + i, 0, 0, 2});
+    PutMarks(db, unticked);
     const auto count = [&](const char *sql) {
         SqliteStatement st = Prepare(db, sql);
         return sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : -1;

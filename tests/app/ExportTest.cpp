@@ -9,6 +9,7 @@
 #include "platform/ufWaitForm.h"
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
+#include "support/MarkRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,9 +94,9 @@ protected:
         w = std::make_unique<TMainForm>(report);
         ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
         // Marks and a comment held in the open transaction.
-        ExecStatements(w->MainConnection(),
-                       "INSERT INTO check_and_comment_map (comment, checked, fileID, id_parent, checkForFolder)"
-                       " VALUES (NULL, 2, -1, NULL, 0), ('Нужен 😀', 1, 2, 1, 0), (NULL, 2, 1, -1, 0);");
+        PutMarks(w->MainConnection(), {{.fileID = -1, .checked = 2, .checkForFolder = 0},
+                                       {2, 1, 0, 1, "Нужен 😀"},
+                                       {1, 2, 0, -1}});
     }
     void TearDown() override { w.reset(); }
 

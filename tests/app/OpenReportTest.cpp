@@ -8,6 +8,7 @@
 #include "report/ExecStatements.h"
 #include "report/ReportStamp.h"
 #include "report/SqliteHandles.h"
+#include "support/MarkRows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -223,9 +224,7 @@ TEST(OpenReport, FailingCommitOnCloseIsShownBeforeTheReportCloses) {
     TMainForm w(path);
     ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
     // A mark written in this session, not committed yet.
-    ExecStatements(w.MainConnection(),
-                   "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent) "
-                   "VALUES (-1, 1, 1, 0);");
+    PutMarks(w.MainConnection(), {{-1, 1, 1, 0}});
     // Another reader keeps the file from being written: the commit fails.
     SqliteConnection reader = OpenConnection(path);
     ExecStatements(reader.get(), "BEGIN TRANSACTION;");
@@ -258,9 +257,7 @@ TEST(OpenReport, SuccessfulCloseCommitsTheMarks) {
     {
         TMainForm w(path);
         ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
-        ExecStatements(w.MainConnection(),
-                       "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent) "
-                       "VALUES (-1, 1, 1, 0);");
+        PutMarks(w.MainConnection(), {{-1, 1, 1, 0}});
         MessageCapture messages;
         w.close();
         EXPECT_TRUE(messages.messages.isEmpty());
@@ -285,9 +282,7 @@ TEST(OpenReport, TheStateKeptAsSeenWholeFollowsTheWindowsOwnCommits) {
         ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
         EXPECT_TRUE(keptIsTheFiles()) << "the preparation built the indexes: read whole";
         prepared = SeenWholeStamp(path);
-        const char *tick = "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent) "
-                           "VALUES (-1, 1, 1, 0);";
-        ExecStatements(w.MainConnection(), tick);
+        PutMarks(w.MainConnection(), {{-1, 1, 1, 0}});
         w.tb_SaveButtonClick();
         EXPECT_TRUE(keptIsTheFiles()) << "after a save";
         EXPECT_NE(SeenWholeStamp(path), prepared);

@@ -9,6 +9,7 @@
 #include "report/uCheckHelper.h"
 #include "report/uSQLiteFunc.h"
 #include "support/ProducerSchema.h"
+#include "support/MarkRows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -136,9 +137,9 @@ TEST_F(StatisticsPanelTest, TellsTheTickedRowsTheRootDoesNotReach) {
     panel->resize(360, 700);
     panel->show();
     ExecStatements(db, "INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE)"
-                       " VALUES (7, 999, 0, 0, 'lost.doc', 50), (8, 999, 0, 0, 'lost.xls', 60);"
-                       "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
-                       " VALUES (7, 1, 1, 999), (8, 1, 1, 999);");
+                       " VALUES (7, 999, 0, 0, 'lost.doc', 50), (8, 999, 0, 0, 'lost.xls', 60);");
+    PutMarks(db, {{7, 1, 1, 999},
+                  {8, 1, 1, 999}});
     panel->ReportOpened(db);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(); }, 10000));
     EXPECT_EQ(Text("lb_ReportFiles"), QStringLiteral("3"));
