@@ -1,6 +1,7 @@
 // Browsing an opened report: expanding and focusing folders fills the file
 // list; column texts; sorting by header clicks.
 #include "AppTestSupport.h"
+#include "WindowFixture.h"
 
 #include "app/Main.h"
 #include "browse/uDirectoryList.h"
@@ -29,40 +30,28 @@ QList<FixtureRow> Rows() {
     };
 }
 
-class Browse : public ::testing::Test {
+class Browse : public WindowTest {
 protected:
     void SetUp() override {
-        ClearSettings();
-        m_path = FreshPath(QStringLiteral("browse.veskrep"));
-        WriteSqlReport(m_path, Rows());
-        m_window = std::make_unique<TMainForm>(m_path);
-        ASSERT_TRUE(WaitFor([&] { return m_window->ReportRoot() != nullptr; }));
+        WindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(FreshPath(QStringLiteral("browse.veskrep")), Rows()));
     }
 
-    CheckNode *FolderNode(const QString &name) {
-        CheckTree &tree = m_window->FolderTree();
-        for (CheckNode *n = tree.GetNext(nullptr); n; n = tree.GetNext(n))
-            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->Name().toString() == name)
-                return n;
-        return nullptr;
-    }
+    CheckNode *FolderNode(const QString &name) { return NodeNamed(w->FolderTree(), name); }
 
     QStringList FileColumn(int column) {
-        CheckTree &files = m_window->FilesTree();
+        CheckTree &files = w->FilesTree();
         QStringList texts;
         for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
-            texts << m_window->tv_FilesTree->OnGetText(n, column);
+            texts << w->tv_FilesTree->OnGetText(n, column);
         return texts;
     }
-
-    QString m_path;
-    std::unique_ptr<TMainForm> m_window;
 };
 
 } // namespace
 
 TEST_F(Browse, RootLevelIsLoadedWithFoldersFirstAndHiddenFiles) {
-    CheckTree &tree = m_window->FolderTree();
+    CheckTree &tree = w->FolderTree();
     CheckNode *root = tree.FirstChild(nullptr);
     ASSERT_EQ(tree.ChildCount(root), 3);
     CheckNode *first = tree.FirstChild(root);
@@ -78,7 +67,7 @@ TEST_F(Browse, RootLevelIsLoadedWithFoldersFirstAndHiddenFiles) {
 }
 
 TEST_F(Browse, FocusingAFolderLoadsItAndFillsTheFileList) {
-    CheckTree &tree = m_window->FolderTree();
+    CheckTree &tree = w->FolderTree();
     CheckNode *docs = FolderNode(QStringLiteral("docs"));
     ASSERT_NE(docs, nullptr);
     EXPECT_EQ(tree.ChildCount(docs), 0);
@@ -88,9 +77,9 @@ TEST_F(Browse, FocusingAFolderLoadsItAndFillsTheFileList) {
     EXPECT_EQ(FileColumn(0), (QStringList{QStringLiteral("sub"), QStringLiteral("Above.pdf"),
                                           QStringLiteral("big.bin"), QStringLiteral("kilo.txt"),
                                           QStringLiteral("one.png"), QStringLiteral("zero.txt")}));
-    EXPECT_EQ(m_window->CurrentItem(), RecordOfNode(tree, docs));
+    EXPECT_EQ(w->CurrentItem(), RecordOfNode(tree, docs));
     // A folder's size label shows its children size: 5000 bytes -> 5.
-    EXPECT_EQ(m_window->lbl_sizeLabel->text(), QStringLiteral("5"));
+    EXPECT_EQ(w->lbl_sizeLabel->text(), QStringLiteral("5"));
     EXPECT_EQ(busy.shownTexts.size(), 2) << "load, then fill";
 
     // Focusing the same folder again does nothing.
@@ -103,11 +92,11 @@ TEST_F(Browse, FocusingAFolderLoadsItAndFillsTheFileList) {
     tree.SetFocused(media);
     EXPECT_EQ(FileColumn(0), QStringList{QStringLiteral("clip.txt")});
     EXPECT_FALSE(tree.HasChildren(media));
-    EXPECT_EQ(m_window->lbl_sizeLabel->text(), QStringLiteral("2")) << "1536 bytes";
+    EXPECT_EQ(w->lbl_sizeLabel->text(), QStringLiteral("2")) << "1536 bytes";
 }
 
 TEST_F(Browse, ExpandingALoadedFolderShowsNoBusyWindow) {
-    CheckTree &tree = m_window->FolderTree();
+    CheckTree &tree = w->FolderTree();
     CheckNode *docs = FolderNode(QStringLiteral("docs"));
     tree.SetExpanded(docs, true);
     EXPECT_EQ(tree.ChildCount(docs), 6);
@@ -119,7 +108,7 @@ TEST_F(Browse, ExpandingALoadedFolderShowsNoBusyWindow) {
 }
 
 TEST_F(Browse, ColumnTextsOfTheFileList) {
-    CheckTree &tree = m_window->FolderTree();
+    CheckTree &tree = w->FolderTree();
     tree.SetFocused(FolderNode(QStringLiteral("docs")));
     EXPECT_EQ(FileColumn(1), (QStringList{QStringLiteral("0 KB"), QStringLiteral("2 KB"),
                                           QStringLiteral("5242880 KB"), QStringLiteral("1 KB"),
@@ -135,22 +124,22 @@ TEST_F(Browse, ColumnTextsOfTheFileList) {
     EXPECT_FALSE(accessed.value(1).contains(QLatin1Char(':'))) << "no time part at midnight";
     // The folder tree shows names; an item's image comes from the icon cache.
     CheckNode *docs = FolderNode(QStringLiteral("docs"));
-    EXPECT_EQ(m_window->tv_FolderTree->OnGetText(docs, 0), QStringLiteral("docs"));
-    EXPECT_EQ(m_window->tv_FolderTree->OnGetImageIndex(docs, 0), 1);
-    EXPECT_EQ(m_window->tv_FolderTree->OnGetImageIndex(tree.FirstChild(nullptr), 0), 0);
-    CheckNode *firstFile = m_window->FilesTree().FirstChild(nullptr);
-    EXPECT_EQ(m_window->tv_FilesTree->OnGetImageIndex(firstFile, 1), -1) << "images in column 0 only";
+    EXPECT_EQ(w->tv_FolderTree->OnGetText(docs, 0), QStringLiteral("docs"));
+    EXPECT_EQ(w->tv_FolderTree->OnGetImageIndex(docs, 0), 1);
+    EXPECT_EQ(w->tv_FolderTree->OnGetImageIndex(tree.FirstChild(nullptr), 0), 0);
+    CheckNode *firstFile = w->FilesTree().FirstChild(nullptr);
+    EXPECT_EQ(w->tv_FilesTree->OnGetImageIndex(firstFile, 1), -1) << "images in column 0 only";
 }
 
 TEST_F(Browse, TypeSortBothWaysByHeaderClicks) {
-    CheckTree &tree = m_window->FolderTree();
+    CheckTree &tree = w->FolderTree();
     tree.SetFocused(FolderNode(QStringLiteral("docs")));
     auto click = [&](int column, Qt::MouseButton button = Qt::LeftButton) {
-        m_window->tv_FilesTree->OnHeaderClick(column, button);
+        w->tv_FilesTree->OnHeaderClick(column, button);
     };
     click(5);
-    EXPECT_EQ(m_window->SortColumn(), 5);
-    EXPECT_TRUE(m_window->SortAscending());
+    EXPECT_EQ(w->SortColumn(), 5);
+    EXPECT_TRUE(w->SortAscending());
     QStringList names = FileColumn(0);
     EXPECT_EQ(names.last(), QStringLiteral("sub")) << "files before folders ascending";
     const QStringList types = FileColumn(5);
@@ -158,12 +147,12 @@ TEST_F(Browse, TypeSortBothWaysByHeaderClicks) {
         EXPECT_LE(types[i - 1].compare(types[i], Qt::CaseInsensitive), 0) << "grouped by type name";
 
     click(5);
-    EXPECT_FALSE(m_window->SortAscending());
+    EXPECT_FALSE(w->SortAscending());
     EXPECT_EQ(FileColumn(0).first(), QStringLiteral("sub")) << "folders first descending";
 
     // Only the left button sorts.
     click(1, Qt::RightButton);
-    EXPECT_EQ(m_window->SortColumn(), 5);
+    EXPECT_EQ(w->SortColumn(), 5);
 
     click(1);
     EXPECT_EQ(FileColumn(0), (QStringList{QStringLiteral("sub"), QStringLiteral("zero.txt"),
@@ -173,19 +162,19 @@ TEST_F(Browse, TypeSortBothWaysByHeaderClicks) {
 }
 
 TEST_F(Browse, FocusInTheFileListShowsTheItemAndItsDeletedMark) {
-    CheckTree &tree = m_window->FolderTree();
+    CheckTree &tree = w->FolderTree();
     CheckNode *root = tree.FirstChild(nullptr);
     tree.SetFocused(root);
-    CheckTree &files = m_window->FilesTree();
+    CheckTree &files = w->FilesTree();
     CheckNode *gone = nullptr;
     for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
         if (RecordOfNode(files, n)->Name().toString() == QStringLiteral("gone.txt"))
             gone = n;
     ASSERT_NE(gone, nullptr);
     files.SetFocused(gone);
-    EXPECT_EQ(m_window->CurrentItem(), RecordOfNode(files, gone));
-    EXPECT_TRUE(m_window->sb_Panel0->Mark());
-    EXPECT_EQ(m_window->lbl_sizeLabel->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->CurrentItem(), RecordOfNode(files, gone));
+    EXPECT_TRUE(w->sb_Panel0->Mark());
+    EXPECT_EQ(w->lbl_sizeLabel->text(), QStringLiteral("1"));
     files.SetFocused(files.FirstChild(nullptr));
-    EXPECT_FALSE(m_window->sb_Panel0->Mark());
+    EXPECT_FALSE(w->sb_Panel0->Mark());
 }

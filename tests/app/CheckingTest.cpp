@@ -2,6 +2,7 @@
 // other tree shows, the select-all row of a result page, and the
 // keys that undo and redo a tick.
 #include "AppTestSupport.h"
+#include "WindowFixture.h"
 
 #include "app/Main.h"
 #include "browse/uDirectoryList.h"
@@ -40,27 +41,14 @@ struct Mark {
     bool operator==(const Mark &) const = default;
 };
 
-class Checking : public ::testing::Test {
+class Checking : public WindowTest {
 protected:
     void SetUp() override {
-        ClearSettings();
-        m_path = FreshPath(QStringLiteral("checking.veskrep"));
-        WriteSqlReport(m_path, Rows());
-        w = std::make_unique<TMainForm>(m_path);
-        ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
-    }
-    void TearDown() override {
-        // Page records of a test die with it: the list lets go of them first.
-        w->FilesTree().Clear();
-        w.reset();
+        WindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(FreshPath(QStringLiteral("checking.veskrep")), Rows()));
     }
 
-    CheckNode *Find(CheckTree &tree, const QString &name) {
-        for (CheckNode *n = tree.GetNext(nullptr); n; n = tree.GetNext(n))
-            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->Name().toString() == name)
-                return n;
-        return nullptr;
-    }
+    static CheckNode *Find(CheckTree &tree, const QString &name) { return NodeNamed(tree, name); }
     CheckState FolderState(const QString &name) { return w->FolderTree().GetCheckState(Find(w->FolderTree(), name)); }
     CheckState FileState(const QString &name) { return w->FilesTree().GetCheckState(Find(w->FilesTree(), name)); }
 
@@ -87,9 +75,6 @@ protected:
             rows[sqlite3_column_int64(st.get(), 0)] = {sqlite3_column_int(st.get(), 1), sqlite3_column_int(st.get(), 2)};
         return rows;
     }
-
-    QString m_path;
-    std::unique_ptr<TMainForm> w;
 };
 
 } // namespace

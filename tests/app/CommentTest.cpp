@@ -1,6 +1,7 @@
 // The comment box: entering and leaving it stores the comment of the item
 // in focus; the editing keys of both boxes; the developer link.
 #include "AppTestSupport.h"
+#include "WindowFixture.h"
 
 #include "app/EditKeys.h"
 #include "app/Main.h"
@@ -27,16 +28,14 @@
 
 namespace {
 
-class Comments : public ::testing::Test {
+class Comments : public WindowTest {
 protected:
     void SetUp() override {
-        ClearSettings();
-        m_path = FreshPath(QStringLiteral("comments.veskrep"));
-        WriteSqlReport(m_path, {{1, -1, true, QStringLiteral("D"), 0},
-                                {11, 1, false, QStringLiteral("a.txt"), 5},
-                                {12, 1, false, QStringLiteral("b.txt"), 5}});
-        w = std::make_unique<TMainForm>(m_path);
-        ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
+        WindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(FreshPath(QStringLiteral("comments.veskrep")),
+                                           {{1, -1, true, QStringLiteral("D"), 0},
+                                            {11, 1, false, QStringLiteral("a.txt"), 5},
+                                            {12, 1, false, QStringLiteral("b.txt"), 5}}));
         CheckTree &folders = w->FolderTree();
         folders.SetFocused(folders.FirstChild(folders.FirstChild(nullptr)));
         ASSERT_EQ(w->FilesTree().ChildCount(nullptr), 2);
@@ -67,9 +66,6 @@ protected:
     }
     bool Grey() { return w->mem_Comments->palette().color(QPalette::Text) == QColor(128, 128, 128); }
     QString Box() { return w->mem_Comments->toPlainText(); }
-
-    QString m_path;
-    std::unique_ptr<TMainForm> w;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Save and export from the main window: the commit, the export job behind the
 // busy window, its questions and the export file button.
 #include "AppTestSupport.h"
+#include "WindowFixture.h"
 
 #include "app/ExportPrompts.h"
 #include "app/Main.h"
@@ -82,28 +83,24 @@ const QString kQuote = QStringLiteral("\"");
 #endif
 const QString kReportName = QStringLiteral("o'k %1отчёт%1").arg(kQuote);
 
-class Export : public ::testing::Test {
+class Export : public WindowTest {
 protected:
     void SetUp() override {
-        ClearSettings();
+        WindowTest::SetUp();
         folder = FreshPath(QStringLiteral("дело ") + kQuote + u'7' + kQuote + QStringLiteral(" it's"));
         ASSERT_TRUE(QDir().mkpath(folder));
         report = folder + u'/' + kReportName + QStringLiteral(".veskrep");
         exportPath = folder + u'/' + kReportName + QStringLiteral("_Export.roa");
-        WriteSqlReport(report, {{1, -1, true, QStringLiteral("Папка"), 0}, {2, 1, false, QStringLiteral("f.txt"), 5}});
-        w = std::make_unique<TMainForm>(report);
-        ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(
+            report, {{1, -1, true, QStringLiteral("Папка"), 0}, {2, 1, false, QStringLiteral("f.txt"), 5}}));
         // Marks and a comment held in the open transaction.
         PutMarks(w->MainConnection(), {{.fileID = -1, .checked = 2, .checkForFolder = 0},
                                        {2, 1, 0, 1, "Нужен 😀"},
                                        {1, 2, 0, -1}});
     }
-    void TearDown() override { w.reset(); }
-
     QString folder;
     QString report;
     QString exportPath;
-    std::unique_ptr<TMainForm> w;
 };
 
 TEST_F(Export, SaveCommitsTheMarksAndKeepsATransactionOpen) {

@@ -14,6 +14,7 @@
 // saves too) leaves nothing to undo.
 #include "support/MarkModel.h"
 #include "AppTestSupport.h"
+#include "WindowFixture.h"
 
 #include "app/Main.h"
 #include "browse/uDirectoryList.h"
@@ -139,26 +140,15 @@ std::string Describe(const Op &op, const Tree &tree) {
     return out.str();
 }
 
-class MarksProperty : public ::testing::Test {
+class MarksProperty : public WindowTest {
 protected:
-    void SetUp() override { ClearSettings(); }
-    void TearDown() override { CloseWindow(); }
-
     void Open(const Tree &tree) {
         CloseWindow();
         m_tree = tree;
         m_model = std::make_unique<MarkModel>(m_tree.children);
         m_comments.clear();
         ForgetHistory();
-        m_path = FreshPath(QStringLiteral("marks.veskrep"));
-        WriteSqlReport(m_path, RowsOf(m_tree));
-        w = std::make_unique<TMainForm>(m_path);
-        ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
-    }
-    void CloseWindow() {
-        if (w)
-            w->FilesTree().Clear();
-        w.reset();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(FreshPath(QStringLiteral("marks.veskrep")), RowsOf(m_tree)));
     }
 
     CheckTree &Folders() { return w->FolderTree(); }
@@ -638,8 +628,6 @@ protected:
     QHash<qint64, QString> m_comments;
     std::vector<Point> m_history;
     size_t m_done = 0;
-    QString m_path;
-    std::unique_ptr<TMainForm> w;
 };
 
 // Windows (1) holds Архив (3) with a1..a5, Сканы (4) with s1..s3, Музыка (5)

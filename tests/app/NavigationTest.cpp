@@ -2,6 +2,7 @@
 // clicks in the file list, history entries of released folders, the size
 // label and the statistics tab.
 #include "AppTestSupport.h"
+#include "WindowFixture.h"
 
 #include "app/Main.h"
 #include "app/NavigationHistory.h"
@@ -40,23 +41,14 @@ QList<FixtureRow> Rows() {
     return rows;
 }
 
-class Navigation : public ::testing::Test {
+class Navigation : public WindowTest {
 protected:
     void SetUp() override {
-        ClearSettings();
-        m_path = FreshPath(QStringLiteral("navigation.veskrep"));
-        WriteSqlReport(m_path, Rows());
-        w = std::make_unique<TMainForm>(m_path);
-        ASSERT_TRUE(WaitFor([&] { return w->ReportRoot() != nullptr; }));
+        WindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(FreshPath(QStringLiteral("navigation.veskrep")), Rows()));
     }
 
-    CheckNode *Node(const QString &name) {
-        CheckTree &tree = w->FolderTree();
-        for (CheckNode *n = tree.GetNext(nullptr); n; n = tree.GetNext(n))
-            if (RecordOfNode(tree, n) && RecordOfNode(tree, n)->Name().toString() == name)
-                return n;
-        return nullptr;
-    }
+    CheckNode *Node(const QString &name) { return NodeNamed(w->FolderTree(), name); }
     void Focus(const QString &name) {
         CheckNode *node = Node(name);
         ASSERT_NE(node, nullptr) << name.toStdString();
@@ -87,9 +79,6 @@ protected:
     }
     bool PrevOn() { return w->tb_Prev->isEnabled(); }
     bool NextOn() { return w->tb_Next->isEnabled(); }
-
-    QString m_path;
-    std::unique_ptr<TMainForm> w;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 // history: Back leads to them again with the marks of now, and a tick in the
 // folder tree leaves them listed.
 #include "AppTestSupport.h"
+#include "WindowFixture.h"
 
 #include "app/Main.h"
 #include "app/uLang_Constants.h"
@@ -44,26 +45,22 @@ QList<FixtureRow> Rows() {
     };
 }
 
-class SearchResults : public ::testing::Test {
+class SearchResults : public WindowTest {
 protected:
     void SetUp() override {
-        ClearSettings();
-        m_path = FreshPath(QStringLiteral("results.veskrep"));
-        WriteSqlReport(m_path, Rows());
-        m_window = std::make_unique<TMainForm>(m_path);
-        ASSERT_TRUE(WaitFor([&] { return m_window->ReportRoot() != nullptr; }));
-        m_window->show();
-        ASSERT_TRUE(WaitFor([&] { return m_window->isVisible(); }));
+        WindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(FreshPath(QStringLiteral("results.veskrep")), Rows()));
+        w->show();
+        ASSERT_TRUE(WaitFor([&] { return w->isVisible(); }));
     }
-    void TearDown() override { m_window.reset(); }
 
     void FastSearch(const QString &text) {
-        m_window->edit_Search->setText(text);
-        m_window->tb_FastSearchClick();
+        w->edit_Search->setText(text);
+        w->tb_FastSearchClick();
     }
-    CheckNode *SelectAllNode() { return m_window->FilesTree().FirstChild(nullptr); }
+    CheckNode *SelectAllNode() { return w->FilesTree().FirstChild(nullptr); }
     CheckNode *ResultNode(qint64 id) {
-        CheckTree &files = m_window->FilesTree();
+        CheckTree &files = w->FilesTree();
         for (CheckNode *n = files.FirstChild(SelectAllNode()); n; n = files.NextSibling(n))
             if (RecordOfNode(files, n)->id == id)
                 return n;
@@ -75,7 +72,7 @@ protected:
     }
     QStringList FileListNames() {
         QStringList names;
-        CheckTree &files = m_window->FilesTree();
+        CheckTree &files = w->FilesTree();
         for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
             names << RecordOfNode(files, n)->Name().toString();
         names.sort();
@@ -92,40 +89,37 @@ protected:
         return QPoint(box.right() + 24, box.center().y());
     }
     QString Path(std::initializer_list<const char *> folders) {
-        QStringList names{m_window->ReportRoot()->Name().toString()};
+        QStringList names{w->ReportRoot()->Name().toString()};
         for (const char *f : folders)
             names << QString::fromUtf8(f);
         return names.join(QDir::separator());
     }
-
-    QString m_path;
-    std::unique_ptr<TMainForm> m_window;
 };
 
 TEST_F(SearchResults, AnEmptyPageSaysNothingWasFound) {
     FastSearch(QStringLiteral("nothing*"));
-    EXPECT_TRUE(m_window->lbl_NothingFound->isVisibleTo(m_window->tv_FilesTree));
-    EXPECT_EQ(m_window->lbl_NothingFound->text(), QStringLiteral("Ничего не найдено"));
+    EXPECT_TRUE(w->lbl_NothingFound->isVisibleTo(w->tv_FilesTree));
+    EXPECT_EQ(w->lbl_NothingFound->text(), QStringLiteral("Ничего не найдено"));
     ASSERT_NE(SelectAllNode(), nullptr);
-    EXPECT_TRUE(m_window->FilesTree().IsHidden(SelectAllNode())) << "no lone select-all row";
-    EXPECT_EQ(m_window->lbl_ShownCount->text(), QStringLiteral("0 - 0"));
+    EXPECT_TRUE(w->FilesTree().IsHidden(SelectAllNode())) << "no lone select-all row";
+    EXPECT_EQ(w->lbl_ShownCount->text(), QStringLiteral("0 - 0"));
 
     FastSearch(QStringLiteral("ДЕТИ*"));
-    EXPECT_FALSE(m_window->lbl_NothingFound->isVisibleTo(m_window->tv_FilesTree));
-    EXPECT_FALSE(m_window->FilesTree().IsHidden(SelectAllNode()));
-    EXPECT_EQ(m_window->FilesTree().ChildCount(SelectAllNode()), 3) << "every letter case";
+    EXPECT_FALSE(w->lbl_NothingFound->isVisibleTo(w->tv_FilesTree));
+    EXPECT_FALSE(w->FilesTree().IsHidden(SelectAllNode()));
+    EXPECT_EQ(w->FilesTree().ChildCount(SelectAllNode()), 3) << "every letter case";
 }
 
 TEST_F(SearchResults, EachResultShowsItsFolder) {
     FastSearch(QStringLiteral("дети"));
     ASSERT_NE(ResultNode(5), nullptr);
-    EXPECT_EQ(m_window->ItemFolderPath(5), Path({"a", "b", "c"}));
-    EXPECT_EQ(m_window->ItemFolderPath(6), Path({}));
+    EXPECT_EQ(w->ItemFolderPath(5), Path({"a", "b", "c"}));
+    EXPECT_EQ(w->ItemFolderPath(6), Path({}));
 
     // In the information panel when focused, and as the row's tool tip.
-    m_window->FilesTree().SetFocused(ResultNode(5));
-    EXPECT_EQ(m_window->lbl_FolderPath->text(), QStringLiteral("Папка: ") + Path({"a", "b", "c"}));
-    CheckTreeView *view = m_window->tv_FilesTree;
+    w->FilesTree().SetFocused(ResultNode(5));
+    EXPECT_EQ(w->lbl_FolderPath->text(), QStringLiteral("Папка: ") + Path({"a", "b", "c"}));
+    CheckTreeView *view = w->tv_FilesTree;
     const QPoint pos = NamePoint(view, ResultNode(5));
     QHelpEvent help(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
     QApplication::sendEvent(view->viewport(), &help);
@@ -138,39 +132,39 @@ TEST_F(SearchResults, EachResultShowsItsFolder) {
 // comment box takes no typing that nothing would store.
 TEST_F(SearchResults, ThePanelForgetsAnItemTheListNoLongerShows) {
     const auto expectNothingInFocus = [&](const char *when) {
-        EXPECT_EQ(m_window->CurrentItem(), nullptr) << when;
-        EXPECT_TRUE(m_window->lbl_FolderPath->text().isEmpty()) << when;
-        EXPECT_FALSE(m_window->lbl_sizeLabel->isVisibleTo(m_window.get())) << when;
-        EXPECT_FALSE(m_window->sb_Panel0->Mark()) << when;
-        EXPECT_TRUE(m_window->mem_Comments->isReadOnly()) << when;
+        EXPECT_EQ(w->CurrentItem(), nullptr) << when;
+        EXPECT_TRUE(w->lbl_FolderPath->text().isEmpty()) << when;
+        EXPECT_FALSE(w->lbl_sizeLabel->isVisibleTo(w.get())) << when;
+        EXPECT_FALSE(w->sb_Panel0->Mark()) << when;
+        EXPECT_TRUE(w->mem_Comments->isReadOnly()) << when;
     };
     FastSearch(QStringLiteral("дети"));
     ASSERT_NE(ResultNode(5), nullptr);
-    m_window->FilesTree().SetFocused(ResultNode(5));
-    ASSERT_FALSE(m_window->lbl_FolderPath->text().isEmpty());
-    ASSERT_FALSE(m_window->mem_Comments->isReadOnly());
+    w->FilesTree().SetFocused(ResultNode(5));
+    ASSERT_FALSE(w->lbl_FolderPath->text().isEmpty());
+    ASSERT_FALSE(w->mem_Comments->isReadOnly());
 
     FastSearch(QStringLiteral("дети"));
     expectNothingInFocus("after the next search");
-    m_window->FilesTree().SetFocused(ResultNode(5));
-    EXPECT_FALSE(m_window->mem_Comments->isReadOnly()) << "a result in focus takes comments again";
+    w->FilesTree().SetFocused(ResultNode(5));
+    EXPECT_FALSE(w->mem_Comments->isReadOnly()) << "a result in focus takes comments again";
 
-    m_window->CloseReport();
+    w->CloseReport();
     expectNothingInFocus("after closing the report");
 }
 
 TEST_F(SearchResults, GoToFolderSelectsTheResultInItsFolder) {
     FastSearch(QStringLiteral("x.txt"));
-    CheckTreeView *view = m_window->tv_FilesTree;
+    CheckTreeView *view = w->tv_FilesTree;
     const QPoint pos = NamePoint(view, ResultNode(8));
     SendMouse(view, QEvent::MouseButtonPress, pos, Qt::RightButton);
     SendMouse(view, QEvent::MouseButtonRelease, pos, Qt::RightButton);
-    m_window->mi_GoToFolderClick();
+    w->mi_GoToFolderClick();
 
-    EXPECT_EQ(FocusedId(m_window->FolderTree()), 4);
-    EXPECT_FALSE(m_window->SearchMode());
+    EXPECT_EQ(FocusedId(w->FolderTree()), 4);
+    EXPECT_FALSE(w->SearchMode());
     EXPECT_EQ(FileListNames(), (QStringList{QStringLiteral("x.txt"), QStringLiteral("Дети")}));
-    CheckTree &files = m_window->FilesTree();
+    CheckTree &files = w->FilesTree();
     ASSERT_EQ(FocusedId(files), 8) << "the found item, not the first of the folder";
     EXPECT_TRUE(files.IsSelected(files.Focused()));
     EXPECT_TRUE(view->viewport()->rect().intersects(view->NodeRect(files.Focused())));
@@ -179,11 +173,11 @@ TEST_F(SearchResults, GoToFolderSelectsTheResultInItsFolder) {
 // Items of a damaged report that the folder tree cannot reach: going to
 // their folder says why at once, loads nothing and leaves the focus.
 TEST_F(SearchResults, GoToFolderOfAnUnreachableItemSaysWhy) {
-    ExecStatements(m_window->MainConnection(),
+    ExecStatements(w->MainConnection(),
                    "INSERT INTO struct_drive_table(ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME) VALUES"
                    " (20, 999, 0, 0, 'orphan.txt'), (21, 22, 1, 0, 'ring a'), (22, 21, 1, 0, 'ring b'),"
                    " (23, 8, 0, 0, 'under.txt');");
-    const qint64 focused = FocusedId(m_window->FolderTree());
+    const qint64 focused = FocusedId(w->FolderTree());
     const struct {
         qint64 id;
         const char *why;
@@ -192,13 +186,13 @@ TEST_F(SearchResults, GoToFolderOfAnUnreachableItemSaysWhy) {
         SCOPED_TRACE(c.id);
         MessageCapture capture;
         BusyWindowWatch busy;
-        m_window->GoToSearchResult(c.id, false);
+        w->GoToSearchResult(c.id, false);
         ASSERT_EQ(capture.messages.size(), 1);
         const QString text = capture.messages.first().text;
         EXPECT_TRUE(text.startsWith(Lang::MsgGoToNotReached) && text.contains(QString::fromUtf8(c.why)))
             << text.toStdString();
         EXPECT_TRUE(busy.shownTexts.isEmpty());
-        EXPECT_EQ(FocusedId(m_window->FolderTree()), focused);
+        EXPECT_EQ(FocusedId(w->FolderTree()), focused);
     }
 }
 
@@ -207,21 +201,21 @@ TEST_F(SearchResults, GoToFolderOfAnUnreachableItemSaysWhy) {
 // or the empty box would be typed over the stored comment.
 TEST_F(SearchResults, ACommentWrittenOnAResultShowsInItsFolderLoadedBefore) {
     auto goToFolderOf = [&](qint64 id) {
-        CheckTreeView *view = m_window->tv_FilesTree;
+        CheckTreeView *view = w->tv_FilesTree;
         const QPoint pos = NamePoint(view, ResultNode(id));
         SendMouse(view, QEvent::MouseButtonPress, pos, Qt::RightButton);
         SendMouse(view, QEvent::MouseButtonRelease, pos, Qt::RightButton);
-        m_window->mi_GoToFolderClick();
+        w->mi_GoToFolderClick();
     };
     auto comment = [&](qint64 id, const QString &text) {
-        m_window->FilesTree().SetFocused(ResultNode(id));
+        w->FilesTree().SetFocused(ResultNode(id));
         QFocusEvent in(QEvent::FocusIn);
-        QApplication::sendEvent(m_window->mem_Comments, &in);
-        m_window->mem_Comments->setPlainText(text);
+        QApplication::sendEvent(w->mem_Comments, &in);
+        w->mem_Comments->setPlainText(text);
         QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(m_window->mem_Comments, &out);
+        QApplication::sendEvent(w->mem_Comments, &out);
     };
-    CheckTree &files = m_window->FilesTree();
+    CheckTree &files = w->FilesTree();
     auto listedNode = [&](qint64 id) -> CheckNode * {
         for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
             if (RecordOfNode(files, n)->id == id)
@@ -232,7 +226,7 @@ TEST_F(SearchResults, ACommentWrittenOnAResultShowsInItsFolderLoadedBefore) {
     // The folder c and its two files are loaded, without comments.
     FastSearch(QStringLiteral("x.txt"));
     goToFolderOf(8);
-    ASSERT_EQ(FocusedId(m_window->FolderTree()), 4);
+    ASSERT_EQ(FocusedId(w->FolderTree()), 4);
     ASSERT_TRUE(listed(5) && !listed(5)->HasComment());
 
     // Commented as results; the folder's own records are not told.
@@ -242,13 +236,13 @@ TEST_F(SearchResults, ACommentWrittenOnAResultShowsInItsFolderLoadedBefore) {
     comment(8, QStringLiteral("about x"));
     goToFolderOf(8);
     ASSERT_EQ(FocusedId(files), 8);
-    EXPECT_EQ(m_window->mem_Comments->toPlainText(), QStringLiteral("about x"));
+    EXPECT_EQ(w->mem_Comments->toPlainText(), QStringLiteral("about x"));
     ASSERT_TRUE(listed(5) && listed(8));
     EXPECT_TRUE(listed(8)->HasComment());
     EXPECT_TRUE(listed(5)->HasComment()) << "shown as commented before it is focused";
     files.SetFocused(listedNode(5));
     ASSERT_EQ(FocusedId(files), 5);
-    EXPECT_EQ(m_window->mem_Comments->toPlainText(), QStringLiteral("about Дети"));
+    EXPECT_EQ(w->mem_Comments->toPlainText(), QStringLiteral("about Дети"));
 
     // A comment taken away as a result goes from the folder's record too.
     FastSearch(QStringLiteral("дети*"));
@@ -261,99 +255,99 @@ TEST_F(SearchResults, ACommentWrittenOnAResultShowsInItsFolderLoadedBefore) {
 
 TEST_F(SearchResults, DoubleClickOnAFolderResultGoesIntoIt) {
     FastSearch(QStringLiteral("дети*"));
-    CheckTreeView *view = m_window->tv_FilesTree;
+    CheckTreeView *view = w->tv_FilesTree;
 
     // A file result stays where it is.
     SendMouse(view, QEvent::MouseButtonDblClick, NamePoint(view, ResultNode(5)), Qt::LeftButton);
-    EXPECT_TRUE(m_window->SearchMode());
+    EXPECT_TRUE(w->SearchMode());
 
     SendMouse(view, QEvent::MouseButtonDblClick, NamePoint(view, ResultNode(7)), Qt::LeftButton);
-    EXPECT_FALSE(m_window->SearchMode());
-    EXPECT_EQ(FocusedId(m_window->FolderTree()), 7);
+    EXPECT_FALSE(w->SearchMode());
+    EXPECT_EQ(FocusedId(w->FolderTree()), 7);
     EXPECT_EQ(FileListNames(), QStringList{QStringLiteral("inside.doc")});
 }
 
 TEST_F(SearchResults, ClickOnTheFocusedFolderBringsItsContentsBack) {
-    CheckTree &folders = m_window->FolderTree();
+    CheckTree &folders = w->FolderTree();
     CheckNode *a = nullptr;
     for (CheckNode *n = folders.FirstChild(folders.FirstChild(nullptr)); n; n = folders.NextSibling(n))
         if (RecordOfNode(folders, n)->id == 2)
             a = n;
     ASSERT_NE(a, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ClickItem(m_window->tv_FolderTree, a));
+    ASSERT_NO_FATAL_FAILURE(ClickItem(w->tv_FolderTree, a));
     ASSERT_EQ(FocusedId(folders), 2);
     const QStringList contents = FileListNames();
     ASSERT_EQ(contents, (QStringList{QStringLiteral("b"), QStringLiteral("ДЕТИ")}));
 
     FastSearch(QStringLiteral("nothing"));
-    ASSERT_TRUE(m_window->SearchMode());
-    ASSERT_NO_FATAL_FAILURE(ClickItem(m_window->tv_FolderTree, a));
-    EXPECT_FALSE(m_window->SearchMode());
+    ASSERT_TRUE(w->SearchMode());
+    ASSERT_NO_FATAL_FAILURE(ClickItem(w->tv_FolderTree, a));
+    EXPECT_FALSE(w->SearchMode());
     EXPECT_EQ(FileListNames(), contents);
-    EXPECT_FALSE(m_window->lbl_NothingFound->isVisibleTo(m_window->tv_FilesTree));
+    EXPECT_FALSE(w->lbl_NothingFound->isVisibleTo(w->tv_FilesTree));
 }
 
 TEST_F(SearchResults, BackLeadsToTheResultsWithTheMarksOfNow) {
-    CheckTree &files = m_window->FilesTree();
-    ASSERT_NO_FATAL_FAILURE(ClickItem(m_window->tv_FolderTree, m_window->FolderTree().FirstChild(nullptr)));
+    CheckTree &files = w->FilesTree();
+    ASSERT_NO_FATAL_FAILURE(ClickItem(w->tv_FolderTree, w->FolderTree().FirstChild(nullptr)));
     FastSearch(QStringLiteral("дети*"));
     ASSERT_NE(ResultNode(5), nullptr);
     const QStringList results = FileListNames();
 
     // Go-to-folder, a tick there, Back: the same results, the tick shown.
-    CheckTreeView *view = m_window->tv_FilesTree;
+    CheckTreeView *view = w->tv_FilesTree;
     const QPoint pos = NamePoint(view, ResultNode(5));
     SendMouse(view, QEvent::MouseButtonPress, pos, Qt::RightButton);
     SendMouse(view, QEvent::MouseButtonRelease, pos, Qt::RightButton);
-    m_window->mi_GoToFolderClick();
-    ASSERT_EQ(FocusedId(m_window->FolderTree()), 4);
+    w->mi_GoToFolderClick();
+    ASSERT_EQ(FocusedId(w->FolderTree()), 4);
     CheckNode *inFolder = nullptr;
     for (CheckNode *n = files.FirstChild(nullptr); n; n = files.NextSibling(n))
         if (RecordOfNode(files, n)->id == 5)
             inFolder = n;
     ASSERT_NE(inFolder, nullptr);
     ASSERT_NO_FATAL_FAILURE(ClickCheckBox(view, inFolder));
-    ASSERT_TRUE(m_window->tb_Prev->isEnabled());
-    m_window->tb_PrevClick();
-    EXPECT_TRUE(m_window->SearchMode());
+    ASSERT_TRUE(w->tb_Prev->isEnabled());
+    w->tb_PrevClick();
+    EXPECT_TRUE(w->SearchMode());
     EXPECT_EQ(FileListNames(), results);
     ASSERT_NE(ResultNode(5), nullptr);
     EXPECT_EQ(files.GetCheckState(ResultNode(5)), CheckState::Ticked);
     EXPECT_EQ(files.GetCheckState(SelectAllNode()), CheckState::PartlyTicked);
-    EXPECT_TRUE(m_window->gb_MoreResults->isVisibleTo(m_window.get()));
+    EXPECT_TRUE(w->gb_MoreResults->isVisibleTo(w.get()));
 
     // Next goes to the folder again; a double click on a folder result and
     // Back come to the results as well.
-    ASSERT_TRUE(m_window->tb_Next->isEnabled());
-    m_window->tb_NextClick();
-    EXPECT_FALSE(m_window->SearchMode());
+    ASSERT_TRUE(w->tb_Next->isEnabled());
+    w->tb_NextClick();
+    EXPECT_FALSE(w->SearchMode());
     EXPECT_EQ(FileListNames(), (QStringList{QStringLiteral("x.txt"), QStringLiteral("Дети")}));
-    m_window->tb_PrevClick();
-    ASSERT_TRUE(m_window->SearchMode());
+    w->tb_PrevClick();
+    ASSERT_TRUE(w->SearchMode());
     SendMouse(view, QEvent::MouseButtonDblClick, NamePoint(view, ResultNode(7)), Qt::LeftButton);
-    ASSERT_EQ(FocusedId(m_window->FolderTree()), 7);
-    m_window->tb_PrevClick();
-    EXPECT_TRUE(m_window->SearchMode());
+    ASSERT_EQ(FocusedId(w->FolderTree()), 7);
+    w->tb_PrevClick();
+    EXPECT_TRUE(w->SearchMode());
     EXPECT_EQ(FileListNames(), results);
 
     // Back once more: the folder the search began in, its contents listed.
-    m_window->tb_PrevClick();
-    EXPECT_FALSE(m_window->SearchMode());
+    w->tb_PrevClick();
+    EXPECT_FALSE(w->SearchMode());
     EXPECT_EQ(FileListNames(), (QStringList{QStringLiteral("a"), QStringLiteral("дети")}));
 }
 
 TEST_F(SearchResults, ATickInTheFolderTreeLeavesTheResultsListed) {
-    CheckTree &folders = m_window->FolderTree();
+    CheckTree &folders = w->FolderTree();
     CheckNode *root = folders.FirstChild(nullptr);
-    ASSERT_NO_FATAL_FAILURE(ClickItem(m_window->tv_FolderTree, root));
+    ASSERT_NO_FATAL_FAILURE(ClickItem(w->tv_FolderTree, root));
     FastSearch(QStringLiteral("дети*"));
     const QStringList results = FileListNames();
-    ASSERT_NO_FATAL_FAILURE(ClickCheckBox(m_window->tv_FolderTree, root));
-    EXPECT_TRUE(m_window->SearchMode());
+    ASSERT_NO_FATAL_FAILURE(ClickCheckBox(w->tv_FolderTree, root));
+    EXPECT_TRUE(w->SearchMode());
     EXPECT_EQ(FileListNames(), results);
     ASSERT_NE(ResultNode(7), nullptr);
-    EXPECT_EQ(m_window->FilesTree().GetCheckState(ResultNode(7)), CheckState::Ticked);
-    EXPECT_EQ(EffectiveMark(m_window->MainConnection(), 7), CheckState::Ticked);
+    EXPECT_EQ(w->FilesTree().GetCheckState(ResultNode(7)), CheckState::Ticked);
+    EXPECT_EQ(EffectiveMark(w->MainConnection(), 7), CheckState::Ticked);
 }
 
 // More pages than one: Back and "Еще результаты..." walk the pages read,

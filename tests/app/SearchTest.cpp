@@ -1,6 +1,7 @@
 // Searching in the main window: fast search pages, the extended search
 // dialog's outcome, the select-all row's state and going to a result's folder.
 #include "AppTestSupport.h"
+#include "WindowFixture.h"
 #include "marks/uMarkPropagation.h"
 
 #include "app/Main.h"
@@ -54,27 +55,24 @@ void AddManyFiles(const QString &path) {
                                  "FROM n;");
 }
 
-class Search : public ::testing::Test {
+class Search : public WindowTest {
 protected:
     void SetUp() override {
-        ClearSettings();
-        m_path = FreshPath(QStringLiteral("search.veskrep"));
-        WriteSqlReport(m_path, Rows());
+        WindowTest::SetUp();
+        WriteReport(FreshPath(QStringLiteral("search.veskrep")), Rows());
         AddManyFiles(m_path);
-        m_window = std::make_unique<TMainForm>(m_path);
-        ASSERT_TRUE(WaitFor([&] { return m_window->ReportRoot() != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
     }
-    void TearDown() override { m_window.reset(); }
 
     void FastSearch(const QString &text) {
-        m_window->edit_Search->setText(text);
-        m_window->tb_FastSearchClick();
+        w->edit_Search->setText(text);
+        w->tb_FastSearchClick();
     }
-    CheckNode *SelectAllNode() { return m_window->FilesTree().FirstChild(nullptr); }
-    int Results() { return m_window->FilesTree().ChildCount(SelectAllNode()); }
-    QString Shown() { return m_window->lbl_ShownCount->text(); }
+    CheckNode *SelectAllNode() { return w->FilesTree().FirstChild(nullptr); }
+    int Results() { return w->FilesTree().ChildCount(SelectAllNode()); }
+    QString Shown() { return w->lbl_ShownCount->text(); }
     CheckNode *ResultNode(qint64 id) {
-        CheckTree &files = m_window->FilesTree();
+        CheckTree &files = w->FilesTree();
         for (CheckNode *n = files.FirstChild(SelectAllNode()); n; n = files.NextSibling(n))
             if (RecordOfNode(files, n)->id == id)
                 return n;
@@ -82,17 +80,17 @@ protected:
     }
     // The extended search with the dialog's settings made by setUp.
     void ExtendedSearch(const std::function<void(TSearchForm &)> &setUp) {
-        TSearchForm *form = m_window->SearchForm();
+        TSearchForm *form = w->SearchForm();
         ASSERT_NE(form, nullptr);
         form->RunModal = [setUp](TSearchForm &f) {
             setUp(f);
             f.bb_OkBitBtn->click();
             return f.result();
         };
-        m_window->tb_FullSearchClick();
+        w->tb_FullSearchClick();
     }
     void RightPress(CheckNode *node) {
-        CheckTreeView *view = m_window->tv_FilesTree;
+        CheckTreeView *view = w->tv_FilesTree;
         view->ScrollIntoView(node);
         const QPoint pos = node ? view->NodeRect(node).center() : QPoint(5, view->viewport()->height() - 3);
         QMouseEvent press(QEvent::MouseButtonPress, pos, view->viewport()->mapToGlobal(pos), Qt::RightButton,
@@ -103,64 +101,62 @@ protected:
         QApplication::sendEvent(view->viewport(), &release);
     }
 
-    QString m_path;
-    std::unique_ptr<TMainForm> m_window;
     MessageCapture m_dialogs;
 };
 
 TEST_F(Search, FastSearchShowsPagesOfResultsUnderTheSelectAllRow) {
     BusyWindowWatch busy;
     FastSearch(QStringLiteral("*.txt"));
-    EXPECT_TRUE(m_window->SearchMode());
-    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("2500"));
+    EXPECT_TRUE(w->SearchMode());
+    EXPECT_EQ(w->lbl_FoundedCount->text(), QStringLiteral("2500"));
     EXPECT_EQ(Shown(), QStringLiteral("1 - 1000"));
     ASSERT_NE(SelectAllNode(), nullptr);
-    const TDirectoryList *selectAll = RecordOfNode(m_window->FilesTree(), SelectAllNode());
+    const TDirectoryList *selectAll = RecordOfNode(w->FilesTree(), SelectAllNode());
     EXPECT_EQ(selectAll->id, 4294963199LL);
     EXPECT_EQ(selectAll->Name().toString(), QStringLiteral("Выделить все"));
-    EXPECT_EQ(m_window->FilesTree().ChildCount(nullptr), 1);
-    EXPECT_TRUE(m_window->FilesTree().IsExpanded(SelectAllNode()));
-    m_window->FilesTree().SetExpanded(SelectAllNode(), false);
-    EXPECT_TRUE(m_window->FilesTree().IsExpanded(SelectAllNode())) << "locked expanded";
+    EXPECT_EQ(w->FilesTree().ChildCount(nullptr), 1);
+    EXPECT_TRUE(w->FilesTree().IsExpanded(SelectAllNode()));
+    w->FilesTree().SetExpanded(SelectAllNode(), false);
+    EXPECT_TRUE(w->FilesTree().IsExpanded(SelectAllNode())) << "locked expanded";
     EXPECT_EQ(Results(), 1000);
-    EXPECT_TRUE(m_window->gb_MoreResults->isVisibleTo(m_window.get()));
-    EXPECT_TRUE(m_window->mi_MoreResults->isEnabled());
-    EXPECT_TRUE(m_window->btn_MoreResults->isEnabled());
+    EXPECT_TRUE(w->gb_MoreResults->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->mi_MoreResults->isEnabled());
+    EXPECT_TRUE(w->btn_MoreResults->isEnabled());
     EXPECT_EQ(busy.shownTexts, QStringList{QStringLiteral("Поиск")});
 
-    m_window->btn_MoreResults->click();
+    w->btn_MoreResults->click();
     EXPECT_EQ(Shown(), QStringLiteral("1001 - 2000"));
-    EXPECT_EQ(RecordOfNode(m_window->FilesTree(), m_window->FilesTree().FirstChild(SelectAllNode()))->Name().toString(),
+    EXPECT_EQ(RecordOfNode(w->FilesTree(), w->FilesTree().FirstChild(SelectAllNode()))->Name().toString(),
               QStringLiteral("f1000.txt"));
-    m_window->mi_MoreResults->trigger();
+    w->mi_MoreResults->trigger();
     EXPECT_EQ(Shown(), QStringLiteral("2001 - 2500"));
     EXPECT_EQ(Results(), 500);
-    EXPECT_FALSE(m_window->mi_MoreResults->isEnabled());
-    EXPECT_FALSE(m_window->btn_MoreResults->isEnabled());
-    EXPECT_EQ(m_window->PendingSearchStatement(), nullptr) << "finalized at the end of the results";
+    EXPECT_FALSE(w->mi_MoreResults->isEnabled());
+    EXPECT_FALSE(w->btn_MoreResults->isEnabled());
+    EXPECT_EQ(w->PendingSearchStatement(), nullptr) << "finalized at the end of the results";
     EXPECT_TRUE(m_dialogs.messages.isEmpty()) << "the fast search shows no message";
 
     // A new search starts again from the first page; nothing found is no message either.
     FastSearch(QStringLiteral("nothing"));
-    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->lbl_FoundedCount->text(), QStringLiteral("0"));
     EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
     EXPECT_EQ(Results(), 0);
     EXPECT_TRUE(m_dialogs.messages.isEmpty());
 }
 
 TEST_F(Search, SelectAllRowFollowsTheMarksOfThePage) {
-    sqlite3 *db = m_window->MainConnection();
+    sqlite3 *db = w->MainConnection();
     TInt64List changed;
     ApplyMark(db, CheckState::Ticked, changed, 6); // top.doc
     FastSearch(QStringLiteral("top.doc;deep.doc"));
     ASSERT_EQ(Results(), 2);
-    EXPECT_EQ(m_window->FilesTree().GetCheckState(ResultNode(6)), CheckState::Ticked);
-    EXPECT_EQ(m_window->FilesTree().GetCheckState(SelectAllNode()), CheckState::PartlyTicked);
+    EXPECT_EQ(w->FilesTree().GetCheckState(ResultNode(6)), CheckState::Ticked);
+    EXPECT_EQ(w->FilesTree().GetCheckState(SelectAllNode()), CheckState::PartlyTicked);
 
     FastSearch(QStringLiteral("top.doc"));
-    EXPECT_EQ(m_window->FilesTree().GetCheckState(SelectAllNode()), CheckState::Ticked);
+    EXPECT_EQ(w->FilesTree().GetCheckState(SelectAllNode()), CheckState::Ticked);
     FastSearch(QStringLiteral("deep.doc"));
-    EXPECT_EQ(m_window->FilesTree().GetCheckState(SelectAllNode()), CheckState::Unticked);
+    EXPECT_EQ(w->FilesTree().GetCheckState(SelectAllNode()), CheckState::Unticked);
 }
 
 TEST_F(Search, ExtendedSearchUsesItsLimitAndSaysWhenNothingIsFound) {
@@ -171,7 +167,7 @@ TEST_F(Search, ExtendedSearchUsesItsLimitAndSaysWhenNothingIsFound) {
     ASSERT_EQ(m_dialogs.messages.size(), 1);
     EXPECT_EQ(m_dialogs.messages.first().text, QStringLiteral("Файлов с данными характеристиками не найдено"));
     EXPECT_EQ(m_dialogs.messages.first().kind, mtInformation);
-    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->lbl_FoundedCount->text(), QStringLiteral("0"));
     EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
     EXPECT_EQ(Results(), 0);
 
@@ -182,28 +178,28 @@ TEST_F(Search, ExtendedSearchUsesItsLimitAndSaysWhenNothingIsFound) {
         f.edit_SearchLimit->setText(QStringLiteral("1"));
     }));
     EXPECT_TRUE(m_dialogs.messages.isEmpty());
-    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->lbl_FoundedCount->text(), QStringLiteral("2"));
     EXPECT_EQ(Shown(), QStringLiteral("1 - 1"));
-    EXPECT_EQ(m_window->ResultPageLimit(), 1);
-    m_window->mi_MoreResultsClick();
+    EXPECT_EQ(w->ResultPageLimit(), 1);
+    w->mi_MoreResultsClick();
     EXPECT_EQ(Shown(), QStringLiteral("2 - 2"));
-    EXPECT_TRUE(m_window->mi_MoreResults->isEnabled()) << "the end shows only with the next, empty page";
-    m_window->mi_MoreResultsClick();
+    EXPECT_TRUE(w->mi_MoreResults->isEnabled()) << "the end shows only with the next, empty page";
+    w->mi_MoreResultsClick();
     EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
-    EXPECT_FALSE(m_window->mi_MoreResults->isEnabled());
+    EXPECT_FALSE(w->mi_MoreResults->isEnabled());
 
     // The fast search keeps the limit of the last extended search.
     FastSearch(QStringLiteral("*.txt"));
     EXPECT_EQ(Shown(), QStringLiteral("1 - 1"));
 
     // Cancelling changes nothing.
-    m_window->SearchForm()->RunModal = [](TSearchForm &) { return int(QDialog::Rejected); };
-    m_window->tb_FullSearchClick();
-    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("2500"));
+    w->SearchForm()->RunModal = [](TSearchForm &) { return int(QDialog::Rejected); };
+    w->tb_FullSearchClick();
+    EXPECT_EQ(w->lbl_FoundedCount->text(), QStringLiteral("2500"));
 }
 
 TEST_F(Search, ScopeFollowsTheFocusedFolder) {
-    CheckTree &tree = m_window->FolderTree();
+    CheckTree &tree = w->FolderTree();
     CheckNode *many = nullptr;
     for (CheckNode *n = tree.FirstChild(tree.FirstChild(nullptr)); n; n = tree.NextSibling(n))
         if (RecordOfNode(tree, n)->Name().toString() == QStringLiteral("many"))
@@ -214,9 +210,9 @@ TEST_F(Search, ScopeFollowsTheFocusedFolder) {
         f.cb_Folder->setCurrentIndex(1);
         f.edit_SearchLimit->setText(QStringLiteral("10"));
     }));
-    EXPECT_EQ(m_window->SearchForm()->lbl_FolderName->text(), QStringLiteral("many"));
-    EXPECT_EQ(m_window->SearchForm()->ScopeFolderId, 1);
-    EXPECT_EQ(m_window->lbl_FoundedCount->text(), QStringLiteral("2500"));
+    EXPECT_EQ(w->SearchForm()->lbl_FolderName->text(), QStringLiteral("many"));
+    EXPECT_EQ(w->SearchForm()->ScopeFolderId, 1);
+    EXPECT_EQ(w->lbl_FoundedCount->text(), QStringLiteral("2500"));
 }
 
 TEST_F(Search, GoToFolderOpensThePathAndFocusesTheResultsFolder) {
@@ -226,19 +222,19 @@ TEST_F(Search, GoToFolderOpensThePathAndFocusesTheResultsFolder) {
 
     // A press on empty space forgets the point: nothing happens.
     RightPress(nullptr);
-    CheckNode *focusedBefore = m_window->FolderTree().Focused();
-    m_window->mi_GoToFolderClick();
-    EXPECT_EQ(m_window->FolderTree().Focused(), focusedBefore);
+    CheckNode *focusedBefore = w->FolderTree().Focused();
+    w->mi_GoToFolderClick();
+    EXPECT_EQ(w->FolderTree().Focused(), focusedBefore);
 
     // On the select-all row, whose id is no row of the report: the focus stays.
     RightPress(SelectAllNode());
-    m_window->mi_GoToFolderClick();
-    EXPECT_EQ(m_window->FolderTree().Focused(), focusedBefore);
+    w->mi_GoToFolderClick();
+    EXPECT_EQ(w->FolderTree().Focused(), focusedBefore);
 
     RightPress(ResultNode(5));
     BusyWindowWatch busy;
-    m_window->mi_GoToFolderClick();
-    CheckTree &tree = m_window->FolderTree();
+    w->mi_GoToFolderClick();
+    CheckTree &tree = w->FolderTree();
     CheckNode *focused = tree.Focused();
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(RecordOfNode(tree, focused)->id, 4) << "the folder that holds deep.doc";
@@ -247,7 +243,7 @@ TEST_F(Search, GoToFolderOpensThePathAndFocusesTheResultsFolder) {
     // Loading a, b and c (a file's own node has nothing to load), then
     // filling the file list.
     EXPECT_EQ(busy.shownTexts.count(busy.shownTexts.value(0)), 3) << busy.shownTexts.join(u'|').toStdString();
-    EXPECT_FALSE(m_window->SearchMode()) << "the folder's content replaced the results";
+    EXPECT_FALSE(w->SearchMode()) << "the folder's content replaced the results";
 }
 
 TEST_F(Search, TheNameIndexIsBuiltInTheBackgroundAndAnswersLikeTheScan) {
@@ -256,7 +252,7 @@ TEST_F(Search, TheNameIndexIsBuiltInTheBackgroundAndAnswersLikeTheScan) {
     const QString indexPath = NameIndexPathFor(m_path);
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(indexPath); }));
     ASSERT_TRUE(WaitFor([&] {
-        auto *status = m_window->findChild<QLabel *>(QStringLiteral("sb_IndexStatus"));
+        auto *status = w->findChild<QLabel *>(QStringLiteral("sb_IndexStatus"));
         return status && status->isHidden();
     })) << "the status bar no longer tells of the build";
     const struct {
@@ -274,11 +270,11 @@ TEST_F(Search, TheNameIndexIsBuiltInTheBackgroundAndAnswersLikeTheScan) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         FastSearch(QString::fromUtf8(c.text));
-        EXPECT_EQ(m_window->SearchUsedNameIndex(), c.indexed);
-        EXPECT_EQ(m_window->lbl_FoundedCount->text(), QString::fromUtf8(c.found));
+        EXPECT_EQ(w->SearchUsedNameIndex(), c.indexed);
+        EXPECT_EQ(w->lbl_FoundedCount->text(), QString::fromUtf8(c.found));
         if (c.first) {
             ASSERT_GT(Results(), 0);
-            CheckTree &files = m_window->FilesTree();
+            CheckTree &files = w->FilesTree();
             EXPECT_EQ(RecordOfNode(files, files.FirstChild(SelectAllNode()))->Name().toString(),
                       QString::fromUtf8(c.first));
         } else {
@@ -290,14 +286,14 @@ TEST_F(Search, TheNameIndexIsBuiltInTheBackgroundAndAnswersLikeTheScan) {
 TEST_F(Search, ClosingTheReportEndsThePendingSearch) {
     ASSERT_NO_FATAL_FAILURE(
         ExtendedSearch([](TSearchForm &f) { f.edit_SearchLimit->setText(QStringLiteral("3")); }));
-    ASSERT_NE(m_window->PendingSearchStatement(), nullptr);
-    m_window->CloseReport();
-    EXPECT_EQ(m_window->PendingSearchStatement(), nullptr);
-    EXPECT_EQ(m_window->FilesTree().TotalCount(), 0);
+    ASSERT_NE(w->PendingSearchStatement(), nullptr);
+    w->CloseReport();
+    EXPECT_EQ(w->PendingSearchStatement(), nullptr);
+    EXPECT_EQ(w->FilesTree().TotalCount(), 0);
     // Without a statement a further page holds only the select-all row.
-    m_window->mi_MoreResultsClick();
+    w->mi_MoreResultsClick();
     EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
-    EXPECT_TRUE(m_window->mi_MoreResults->isEnabled());
+    EXPECT_TRUE(w->mi_MoreResults->isEnabled());
 }
 
 // Esc pressed while a scan runs stops it: the list says the search was
