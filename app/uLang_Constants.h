@@ -118,7 +118,7 @@ inline const QString MsgPreparationReadOnly =
 inline const QString AskRestoreMarks = QStringLiteral("Восстановить несохраненные отметки?");
 inline const QString MsgRestoreFailed = QStringLiteral("Несохраненные отметки восстановлены не полностью.");
 inline const QString ReadOnlyStatus =
-    QStringLiteral("Только чтение: отметки, комментарии и сохранение недоступны. ");
+    QStringLiteral("Только чтение. ");
 inline const QString ReadOnlyFile = QStringLiteral("Файл отчета защищен от записи.");
 inline const QString ReadOnlyFolder = QStringLiteral("Папка отчета защищена от записи.");
 inline const QString ReadOnlyMount = QStringLiteral("Диск с отчетом доступен только для чтения.");
