@@ -151,6 +151,10 @@ public:
     // yet: AfterWorkerMarks does that with the outcome, which is handed back.
     // None (already told) when the report cannot take the job.
     std::optional<struct SelectAllOutcome> RunMarkingJob(const QList<qint64> &ids, CheckState state);
+    // Runs the worker make gives on the main connection behind the busy
+    // window, which tells text and counts the marks rows written; both trees
+    // wait in update blocks. Raises what showing the window raises.
+    void RunMarksWriter(const QString &text, const std::function<class QThread *(TWaitForm *)> &make);
     // Both trees show the table's marks again (after a failed or replayed
     // write); the search page's results except one whose change is under way.
     void RefreshShownMarks();

@@ -172,29 +172,35 @@ std::optional<SelectAllOutcome> TMainForm::RunMarkingJob(const QList<qint64> &id
     if (!m_userWork->BeforeWorker())
         return std::nullopt;
     auto outcome = std::make_shared<SelectAllOutcome>();
-    TWaitForm *busy = nullptr;
-    {
-        TreeUpdateBlock filesBlock(m_filesTree);
-        TreeUpdateBlock folderBlock(m_folderTree);
-        // The worker only counts; the main thread, waiting in the busy
-        // window's loop, shows the count.
-        const qint64 before = MarkRowsWritten();
-        QTimer progress;
-        try {
-            busy = GetWaitForm(Lang::WaitChecking);
-            progress.setInterval(250);
-            QObject::connect(&progress, &QTimer::timeout, busy, [busy, before] {
-                busy->SetText(Lang::WaitChecking + QLatin1Char('\r') +
-                              Lang::WaitMarksWritten.arg(QLocale(QLocale::Russian).toString(MarkRowsWritten() - before)));
-            });
-            progress.start();
-            RunJob(busy, new CheckingThread(busy, m_session.Connection(), ids, state, outcome));
-        } catch (...) {
-            if (outcome->error.isEmpty() && outcome->applied.size() < ids.size())
-                outcome->error = ErrorReason(std::current_exception());
-        }
+    try {
+        RunMarksWriter(Lang::WaitChecking, [&](TWaitForm *busy) {
+            return new CheckingThread(busy, m_session.Connection(), ids, state, outcome);
+        });
+    } catch (...) {
+        if (outcome->error.isEmpty() && outcome->applied.size() < ids.size())
+            outcome->error = ErrorReason(std::current_exception());
     }
-    if (busy)
-        busy->RequestClose();
     return *outcome;
+}
+
+void TMainForm::RunMarksWriter(const QString &text, const std::function<QThread *(TWaitForm *)> &make) {
+    TWaitForm *busy = nullptr;
+    auto close = qScopeGuard([&busy] {
+        if (busy)
+            busy->RequestClose();
+    });
+    TreeUpdateBlock filesBlock(m_filesTree);
+    TreeUpdateBlock folderBlock(m_folderTree);
+    // The worker only counts; the main thread, waiting in the busy window's
+    // loop, shows the count.
+    const qint64 before = MarkRowsWritten();
+    QTimer progress;
+    busy = GetWaitForm(text);
+    progress.setInterval(250);
+    QObject::connect(&progress, &QTimer::timeout, busy, [busy, before, text] {
+        busy->SetText(text + QLatin1Char('\r') +
+                      Lang::WaitMarksWritten.arg(QLocale(QLocale::Russian).toString(MarkRowsWritten() - before)));
+    });
+    progress.start();
+    RunJob(busy, make(busy));
 }

@@ -3,12 +3,18 @@
 #include "app/AppDialogs.h"
 #include "app/Main.h"
 #include "app/UserWork.h"
+#include "app/uLang_Constants.h"
 #include "browse/uDirectoryList.h"
 #include "platform/CheckTreeView.h"
+#include "platform/WorkerThread.h"
+#include "platform/ufWaitForm.h"
 #include "report/uCheckHelper.h"
 
 #include <QAction>
 #include <QSet>
+
+#include <exception>
+#include <memory>
 
 void TMainForm::WireUndo() {
     connect(mi_Undo, &QAction::triggered, this, [this] { RunGuarded([this] { UndoClick(); }); });
@@ -25,8 +31,20 @@ void TMainForm::TakeBackOrRedo(bool redo) {
     // that an undo takes back that one.
     StoreTypedComment();
     PauseStatistics();
+    // One that writes as many rows as a long mark runs on a worker behind the
+    // busy window, as the mark did.
+    UserWork::StatementRunner runner;
+    if (m_userWork->StepTakesLong(redo)) {
+        runner = [this, redo](const std::function<void()> &statements) {
+            auto error = std::make_shared<std::exception_ptr>();
+            RunMarksWriter(redo ? Lang::WaitRedo : Lang::WaitUndo,
+                           [&](TWaitForm *busy) { return new CallThread(busy, statements, error); });
+            if (*error)
+                std::rethrow_exception(*error);
+        };
+    }
     QList<qint64> commented;
-    const bool done = redo ? m_userWork->Redo(&commented) : m_userWork->Undo(&commented);
+    const bool done = redo ? m_userWork->Redo(&commented, runner) : m_userWork->Undo(&commented, runner);
     if (!done)
         return;
     RefreshShownMarks();

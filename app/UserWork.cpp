@@ -6,9 +6,11 @@
 
 #include "app/AppDialogs.h"
 #include "report/ErrorReason.h"
+#include "app/Quietly.h"
 #include "app/RecoveryPrompt.h"
 #include "app/uLang_Constants.h"
 #include "export/uSaveReport.h"
+#include "marks/uMarkPropagation.h"
 #include "marks/uRecoveryLog.h"
 #include "marks/uWorkTransaction.h"
 #include "platform/MainThread.h"
@@ -224,13 +226,14 @@ void UserWork::TellWriteFailure(const QString &what, const QString &error, bool 
     ShowAppMessage(text, AppMsgKind::Error);
 }
 
-bool UserWork::Store(const MarkOperation &op, QList<qint64> *changed, const QString &notStored) {
+bool UserWork::Store(const MarkOperation &op, QList<qint64> *changed, const QString &notStored,
+                     const StatementRunner &runner) {
     AssertMainThread();
     if (!Writable())
         return false;
     bool rolledBack = false;
     try {
-        m_work->Apply(op, changed, &rolledBack);
+        m_work->Apply(op, changed, &rolledBack, runner);
     } catch (...) {
         TellWriteFailure(notStored, ErrorReason(std::current_exception()), rolledBack);
         m_window.refreshMarks();
@@ -297,12 +300,21 @@ void UserWork::AfterWorker(const QList<qint64> &applied, CheckState state, const
     m_window.refreshMarks();
 }
 
-bool UserWork::Undo(QList<qint64> *changed) {
-    return CanUndo() && Store(MarkOperation::Undo(), changed, Lang::MsgUndoNotStored);
+bool UserWork::Undo(QList<qint64> *changed, const StatementRunner &runner) {
+    return CanUndo() && Store(MarkOperation::Undo(), changed, Lang::MsgUndoNotStored, runner);
 }
 
-bool UserWork::Redo(QList<qint64> *changed) {
-    return CanRedo() && Store(MarkOperation::Redo(), changed, Lang::MsgRedoNotStored);
+bool UserWork::Redo(QList<qint64> *changed, const StatementRunner &runner) {
+    return CanRedo() && Store(MarkOperation::Redo(), changed, Lang::MsgRedoNotStored, runner);
+}
+
+bool UserWork::StepTakesLong(bool redo) const {
+    if (!Writable())
+        return false;
+    // A failed count leaves the step to the usual path, which tells why.
+    bool takesLong = false;
+    Quietly([&] { takesLong = m_work->StepReach(redo, kLongMarkReach) >= kLongMarkReach; });
+    return takesLong;
 }
 
 bool UserWork::CanUndo() const { return Writable() && m_work->CanUndo(); }

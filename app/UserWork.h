@@ -21,6 +21,8 @@ struct sqlite3;
 
 class UserWork {
 public:
+    using StatementRunner = std::function<void(const std::function<void()> &)>;
+
     struct Window {
         // The table changed under the views: they show its marks again.
         std::function<void()> refreshMarks;
@@ -52,8 +54,10 @@ public:
     QString ReadOnlyReason() const { return m_readOnlyReason; }
 
     // Stores one operation of the user's in the transaction and the log;
-    // notStored heads the message when it fails (false then).
-    bool Store(const MarkOperation &op, QList<qint64> *changed, const QString &notStored);
+    // notStored heads the message when it fails (false then). The writes of
+    // an undo or redo go through runner when one is given.
+    bool Store(const MarkOperation &op, QList<qint64> *changed, const QString &notStored,
+               const StatementRunner &runner = {});
     // Before a marking worker (select-all, a mark over many rows): the
     // transaction is open and holds the list, and what the worker stores
     // becomes one operation for undo. False (told) when the report cannot
@@ -65,10 +69,13 @@ public:
     // Takes back the last operation since the save, or makes the last one
     // taken back again; logged like any operation. The items whose comments
     // it wrote go to commented. False when there was none or it failed (told).
-    bool Undo(QList<qint64> *commented);
-    bool Redo(QList<qint64> *commented);
+    bool Undo(QList<qint64> *commented, const StatementRunner &runner = {});
+    bool Redo(QList<qint64> *commented, const StatementRunner &runner = {});
     bool CanUndo() const;
     bool CanRedo() const;
+    // Whether the next undo (redo) writes kLongMarkReach rows or more, as a
+    // mark that runs behind the busy window does.
+    bool StepTakesLong(bool redo) const;
     // Commits; on failure false with the user's message and the reason.
     bool Save(QString *message, QString *reason);
     QList<MarkOperation> Unsaved() const;

@@ -70,6 +70,8 @@ inline const QString OpenDefaultSuffix = QStringLiteral("db3");
 // Marking a page of search results.
 inline const QString WaitChecking = QStringLiteral("Идет проставление отметок. Пожалуйста подождите.");
 inline const QString WaitMarksWritten = QStringLiteral("Записано отметок: %1");
+inline const QString WaitUndo = QStringLiteral("Идет отмена действия. Пожалуйста подождите.");
+inline const QString WaitRedo = QStringLiteral("Идет повтор действия. Пожалуйста подождите.");
 
 // Save and export.
 inline const QString WaitExport = QStringLiteral("Подготовка отчета. Пожалуйста подождите. ");

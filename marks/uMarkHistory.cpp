@@ -53,7 +53,8 @@ constexpr char kRestoreSql[] =
     "DELETE FROM main.check_and_comment_map WHERE rowid IN"
     " (SELECT rid FROM temp.kiln_undo_rows WHERE slot = ?1 AND existed = 0);"
     "UPDATE main.check_and_comment_map AS m SET checked = u.checked, checkForFolder = u.checkForFolder,"
-    " comment = u.comment FROM temp.kiln_undo_rows AS u WHERE u.slot = ?1 AND u.existed = 1 AND m.rowid = u.rid;";
+    " comment = u.comment FROM temp.kiln_undo_rows AS u WHERE u.slot = ?1 AND u.existed = 1 AND m.rowid = u.rid"
+    " AND kiln_row_written();";
 
 // Runs every statement of sql with slot bound to its ?1.
 void RunWithSlot(sqlite3 *db, const char *sql, qint64 slot) {
@@ -107,6 +108,7 @@ void CopyMarkRowsForUndo(sqlite3 *db, qint64 id, int wholeMark) {
 void CaptureInto(sqlite3 *db, qint64 slot) { RunWithSlot(db, "UPDATE temp.kiln_undo_now SET slot = ?1;", slot); }
 
 void RestoreSlot(sqlite3 *db, qint64 slot) {
+    CountMarkRowsWritten(db);
     CaptureInto(db, 0);
     RunWithSlot(db, kRestoreSql, slot);
 }
@@ -124,7 +126,30 @@ void MarkHistory::Open(qint64 slot, const MarkOperation &op) {
     m_nextSlot = qMax(m_nextSlot, slot + 1);
 }
 
-void MarkHistory::Run(sqlite3 *db, const MarkOperation &op, QList<qint64> *changed) {
+qint64 MarkHistory::StepReach(sqlite3 *db, bool redo, qint64 cap) const {
+    if (redo ? !CanRedo() : !CanUndo())
+        return 0;
+    const qint64 slot = m_entries[redo ? m_done : m_done - 1].slot;
+    int rc = SQLITE_OK;
+    SqliteStatement st =
+        Prepare(db, "SELECT count(*) FROM (SELECT 1 FROM temp.kiln_undo_rows WHERE slot = ?1 LIMIT ?2);", &rc);
+    if (!st)
+        CheckResult(rc != SQLITE_OK ? rc : SQLITE_ERROR, db);
+    sqlite3_bind_int64(st.get(), 1, slot);
+    sqlite3_bind_int64(st.get(), 2, cap);
+    rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW)
+        CheckResult(rc, db);
+    return sqlite3_column_int64(st.get(), 0);
+}
+
+void MarkHistory::Run(sqlite3 *db, const MarkOperation &op, QList<qint64> *changed, const StatementRunner &runner) {
+    const auto run = [&runner](const std::function<void()> &statements) {
+        if (runner)
+            runner(statements);
+        else
+            statements();
+    };
     auto commentedIn = [changed](const Entry &entry) {
         if (changed)
             for (const MarkOperation &done : entry.ops)
@@ -135,7 +160,7 @@ void MarkHistory::Run(sqlite3 *db, const MarkOperation &op, QList<qint64> *chang
     case MarkOperation::Kind::Undo:
         if (!CanUndo())
             return;
-        RestoreSlot(db, m_entries[m_done - 1].slot);
+        run([db, slot = m_entries[m_done - 1].slot] { RestoreSlot(db, slot); });
         --m_done;
         commentedIn(m_entries[m_done]);
         return;
@@ -145,11 +170,13 @@ void MarkHistory::Run(sqlite3 *db, const MarkOperation &op, QList<qint64> *chang
         // The table is as it was before the entry: running it again copies
         // the same rows afresh (a row it inserts may get another rowid).
         const Entry &entry = m_entries[m_done];
-        DropSlot(db, entry.slot);
-        CaptureInto(db, entry.slot);
-        for (const MarkOperation &done : entry.ops)
-            ApplyOperation(db, done);
-        CaptureInto(db, 0);
+        run([db, slot = entry.slot, ops = entry.ops] {
+            DropSlot(db, slot);
+            CaptureInto(db, slot);
+            for (const MarkOperation &done : ops)
+                ApplyOperation(db, done);
+            CaptureInto(db, 0);
+        });
         ++m_done;
         commentedIn(entry);
         return;

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <functional>
+
 struct sqlite3;
 
 // Creates the copies' tables and the triggers on db when they are missing;
@@ -36,11 +38,22 @@ void DropSlotsAfter(sqlite3 *db, qint64 slot);
 // does, leaves the history as a copy taken before it must be put back.
 class MarkHistory {
 public:
+    // Runs the statements it is given, then returns, or raises what they
+    // raised; it may run them on a worker while the caller waits.
+    using StatementRunner = std::function<void(const std::function<void()> &)>;
+
     // Runs op on db. A mark or comment opens an entry (or, joined, goes into
     // the last one); an undo or redo takes back or makes again a whole entry,
     // and nothing when there is none. A mark's changed items go to changed;
-    // after an undo or redo, the items whose comments it wrote.
-    void Run(sqlite3 *db, const MarkOperation &op, QList<qint64> *changed = nullptr);
+    // after an undo or redo, the items whose comments it wrote. The writes of
+    // an undo or redo go through runner when one is given; the history
+    // itself changes on the calling thread, after them.
+    void Run(sqlite3 *db, const MarkOperation &op, QList<qint64> *changed = nullptr,
+             const StatementRunner &runner = {});
+    // Rows of the marks table the next undo (redo: the next redo) writes, as
+    // many as the entry's operations wrote when they last ran; counts no
+    // further than cap. Raises ESQLite3.
+    qint64 StepReach(sqlite3 *db, bool redo, qint64 cap) const;
     // The marks the select-all worker is about to store on db are copied into
     // the slot of the entry Note opens for the first of them.
     void OpenGroup(sqlite3 *db);

@@ -60,7 +60,8 @@ void WorkTransaction::Restore() {
     m_stale = false;
 }
 
-void WorkTransaction::Apply(const MarkOperation &op, QList<qint64> *changed, bool *rolledBack) {
+void WorkTransaction::Apply(const MarkOperation &op, QList<qint64> *changed, bool *rolledBack,
+                            const MarkHistory::StatementRunner &runner) {
     if (rolledBack)
         *rolledBack = false;
     if (!m_db)
@@ -74,7 +75,7 @@ void WorkTransaction::Apply(const MarkOperation &op, QList<qint64> *changed, boo
     QList<qint64> ids;
     const MarkHistory before = m_history;
     try {
-        m_history.Run(m_db, op, &ids);
+        m_history.Run(m_db, op, &ids, runner);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         m_history = before;

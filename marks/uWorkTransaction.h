@@ -43,8 +43,10 @@ public:
     // lost, the list is replayed first. On failure nothing of op stays in the
     // table and it is not kept; the error is raised. *rolledBack (when given)
     // tells whether SQLite ended the transaction and the list was replayed.
-    // An undo or redo puts in changed the items whose comments it wrote.
-    void Apply(const MarkOperation &op, QList<qint64> *changed = nullptr, bool *rolledBack = nullptr);
+    // An undo or redo puts in changed the items whose comments it wrote,
+    // and runs its writes through runner when one is given.
+    void Apply(const MarkOperation &op, QList<qint64> *changed = nullptr, bool *rolledBack = nullptr,
+               const MarkHistory::StatementRunner &runner = {});
 
     // Before the select-all worker marks on this connection: what it changes
     // is kept for undo. Raises ESQLite3.
@@ -58,6 +60,9 @@ public:
 
     bool CanUndo() const { return m_history.CanUndo(); }
     bool CanRedo() const { return m_history.CanRedo(); }
+    // Rows the next undo (redo) writes, up to cap; 0 while the transaction
+    // is lost (the replay rebuilds the history). Raises ESQLite3.
+    qint64 StepReach(bool redo, qint64 cap) const { return !m_db || Lost() ? 0 : m_history.StepReach(m_db, redo, cap); }
 
     // Rolls back whatever the connection holds, begins anew and replays the
     // list. Raises the first error; Lost() then stays true.

@@ -36,6 +36,20 @@ void WorkerThread::run()
     m_lifetime.End(); // after the worker's last write
 }
 
+CallThread::CallThread(QObject *busy, std::function<void()> call, std::shared_ptr<std::exception_ptr> error)
+    : WorkerThread(busy), m_call(std::move(call)), m_error(std::move(error)) {}
+
+void CallThread::Execute()
+{
+    try {
+        if (m_call)
+            m_call();
+    } catch (...) {
+        if (m_error)
+            *m_error = std::current_exception();
+    }
+}
+
 void RunJob(TWaitForm *busy, QThread *worker)
 {
     // The worker deletes itself once finished, possibly inside the modal loop.

@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QThread>
 
+#include <exception>
+#include <functional>
+#include <memory>
+
 class TWaitForm;
 
 class WorkerThread : public QThread {
@@ -39,6 +43,19 @@ private:
     QObject *m_busy;
     bool m_failed = false;
     ThreadLifetime m_lifetime;
+};
+
+// A job that is one call; what the call raises is handed back in *error.
+class CallThread : public WorkerThread {
+public:
+    CallThread(QObject *busy, std::function<void()> call, std::shared_ptr<std::exception_ptr> error);
+
+protected:
+    void Execute() override;
+
+private:
+    std::function<void()> m_call;
+    std::shared_ptr<std::exception_ptr> m_error;
 };
 
 // Starts the worker, then shows busy modally until the worker's close request.

@@ -108,12 +108,20 @@ void CountRowWritten(sqlite3_context *context, int, sqlite3_value **) {
 
 qint64 MarkRowsWritten() { return g_rowsWritten.load(std::memory_order_relaxed); }
 
+void CountMarkRowsWritten(sqlite3 *db) {
+    if (!db)
+        return;
+    // Defining it again would expire every statement the connection keeps.
+    if (Prepare(db, "SELECT kiln_row_written() WHERE 0;"))
+        return;
+    // Only the viewer's own statements may call it, never a report's schema.
+    sqlite3_create_function(db, "kiln_row_written", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, CountRowWritten,
+                            nullptr, nullptr);
+}
+
 TCheck_Helper::TCheck_Helper(sqlite3 *db) : m_db(db) {
     static_assert(std::size(kTexts) == TextCount);
-    // Only the viewer's own statements may call it, never a report's schema.
-    if (db)
-        sqlite3_create_function(db, "kiln_row_written", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
-                                CountRowWritten, nullptr, nullptr);
+    CountMarkRowsWritten(db);
 }
 
 qint64 TCheck_Helper::PassSize(qint64 id, qint64 cap) const {

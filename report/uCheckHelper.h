@@ -169,6 +169,8 @@ private:
 // Rows the downward passes have written on any connection since the
 // program started; a busy window shows the growth while a pass runs.
 qint64 MarkRowsWritten();
+// Lets the viewer's statements on db count their rows (kiln_row_written()).
+void CountMarkRowsWritten(sqlite3 *db);
 
 // The one helper of the open report: created on first use, re-created when
 // asked for another connection, destroyed by FreeCheckHelper.

@@ -235,8 +235,9 @@ TEST_F(Checking, UndoKeysTakeBackAndRedoATickButLeaveTheCommentBoxItsOwnUndo) {
 }
 
 // A mark whose pass reaches many rows runs behind the busy window, and is
-// stored, shown and kept for the next save like any other.
-TEST_F(Checking, AMarkOverManyRowsRunsBehindTheBusyWindow) {
+// stored, shown and kept for the next save like any other; so do its undo
+// and redo, which write as many rows.
+TEST_F(Checking, AMarkOverManyRowsAndItsUndoRunBehindTheBusyWindow) {
     CheckTree &folders = w->FolderTree();
     sqlite3 *db = w->MainConnection();
     // G holds 20,000 files, each with an unticked row.
@@ -277,4 +278,28 @@ TEST_F(Checking, AMarkOverManyRowsRunsBehindTheBusyWindow) {
     busy.shownTexts.clear();
     ASSERT_NO_FATAL_FAILURE(ClickCheck(w->tv_FolderTree, Find(folders, QStringLiteral("F"))));
     EXPECT_TRUE(busy.shownTexts.isEmpty());
+
+    const QString undoText = QStringLiteral("Идет отмена действия. Пожалуйста подождите.");
+    const QString redoText = QStringLiteral("Идет повтор действия. Пожалуйста подождите.");
+    const struct {
+        QToolButton *button;
+        QString shown; // the busy window's text; empty: none shown
+        qint64 tickedInG;
+        CheckState g;
+    } steps[] = {
+        {w->tb_Undo, {}, 0, CheckState::Unticked},            // F's mark
+        {w->tb_Undo, undoText, 20000, CheckState::Ticked},    // G's untick
+        {w->tb_Undo, undoText, 0, CheckState::Unticked},      // the root's tick
+        {w->tb_Redo, redoText, 20000, CheckState::Ticked},    // the root's tick again
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.button->objectName().toStdString() + " " + step.shown.toStdString());
+        busy.shownTexts.clear();
+        ASSERT_TRUE(step.button->isEnabled());
+        step.button->click();
+        EXPECT_EQ(busy.shownTexts, step.shown.isEmpty() ? QStringList{} : QStringList{step.shown});
+        EXPECT_EQ(count("SELECT count(*) FROM check_and_comment_map WHERE id_parent = 2 AND checked = 1;"),
+                  step.tickedInG);
+        EXPECT_EQ(FolderState(QStringLiteral("G")), step.g);
+    }
 }

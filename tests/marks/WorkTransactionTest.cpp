@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -244,6 +247,53 @@ TEST_F(WorkTransactionTest, AnySequenceWithUndoAndRedoHoldsTheRowsOfItsPointInHi
         ExecStatements(db, "DELETE FROM check_and_comment_map;");
         ASSERT_TRUE(work->Commit().committed);
     }
+}
+
+// An undo or redo given a runner writes through it (here on another
+// thread) the rows StepReach counted; one whose writes fail leaves the table
+// and the history as they were.
+TEST_F(WorkTransactionTest, AnUndoOrRedoWritesThroughItsRunnerAndFailsWhole) {
+    for (qint64 id : tree.items)
+        work->Apply(MarkOperation::Mark(id, CheckState::Ticked));
+    const QStringList ticked = TableRows(db);
+    work->Apply(MarkOperation::Mark(-1, CheckState::Unticked));
+    const QStringList unticked = TableRows(db);
+    ASSERT_EQ(unticked.size(), tree.items.size() + 1);
+    EXPECT_EQ(work->StepReach(false, 1000), unticked.size()) << "every row changed";
+    EXPECT_EQ(work->StepReach(false, 5), 5);
+    EXPECT_EQ(work->StepReach(true, 1000), 0);
+
+    const MarkHistory::StatementRunner onAnotherThread = [](const std::function<void()> &statements) {
+        std::exception_ptr error;
+        std::thread worker([&] {
+            try {
+                statements();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        worker.join();
+        if (error)
+            std::rethrow_exception(error);
+    };
+    const MarkHistory::StatementRunner failing = [](const std::function<void()> &statements) {
+        statements();
+        throw std::runtime_error("stopped");
+    };
+    const qsizetype kept = work->Operations().size();
+    EXPECT_THROW(work->Apply(MarkOperation::Undo(), nullptr, nullptr, failing), std::runtime_error);
+    EXPECT_EQ(TableRows(db), unticked);
+    EXPECT_TRUE(work->CanUndo());
+    EXPECT_FALSE(work->CanRedo());
+    EXPECT_EQ(work->Operations().size(), kept);
+
+    work->Apply(MarkOperation::Undo(), nullptr, nullptr, onAnotherThread);
+    EXPECT_EQ(TableRows(db), ticked);
+    EXPECT_EQ(work->StepReach(true, 1000), unticked.size());
+    work->Apply(MarkOperation::Redo(), nullptr, nullptr, onAnotherThread);
+    EXPECT_EQ(TableRows(db), unticked);
+    work->Apply(MarkOperation::Undo());
+    EXPECT_EQ(TableRows(db), ticked) << "the redo's copies hold the rows as they were";
 }
 
 TEST_F(WorkTransactionTest, TheCopiesStayOutOfTheReport) {
