@@ -61,13 +61,25 @@ template <class T, class... A> T *Make(const char *name, A &&...args) {
     return w;
 }
 
-QToolButton *ToolButton(const char *name, QToolBar *bar, QSize size = QSize()) {
+// spoken: what a screen reader says for the button (its tool tip; the
+// caption of an image-only button is never read out).
+QToolButton *ToolButton(const char *name, const QString &spoken, QToolBar *bar, QSize size = QSize()) {
     auto *b = Make<QToolButton>(name, bar);
+    b->setAccessibleName(spoken);
     b->setAutoRaise(true); // flat
     if (size.isValid())
         b->setFixedSize(size);
     bar->addWidget(b);
     return b;
+}
+
+// The button a tool bar shows when its buttons do not fit.
+void NameExtensionButton(QToolBar *bar) {
+    if (auto *more =
+            bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly)) {
+        more->setAccessibleName(Lang::ToolBarMore);
+        more->setToolTip(Lang::ToolBarMore);
+    }
 }
 
 QAction *Separator(const char *name, QToolBar *bar) {
@@ -81,10 +93,11 @@ void BuildMainToolBar(QMainWindow *window, TMainFormUi &ui) {
     ui.tbar_MainToolBar->setMovable(false);
     ui.tbar_MainToolBar->setIconSize(QSize(24, 24));
     window->addToolBar(Qt::TopToolBarArea, ui.tbar_MainToolBar);
-    ui.tb_OpenBase = ToolButton("tb_OpenBase", ui.tbar_MainToolBar);
+    NameExtensionButton(ui.tbar_MainToolBar);
+    ui.tb_OpenBase = ToolButton("tb_OpenBase", Lang::HintOpenBase, ui.tbar_MainToolBar);
     ui.ToolButton1 = Separator("ToolButton1", ui.tbar_MainToolBar);
-    ui.tb_SaveButton = ToolButton("tb_SaveButton", ui.tbar_MainToolBar);
-    ui.tb_ExportBase = ToolButton("tb_ExportBase", ui.tbar_MainToolBar);
+    ui.tb_SaveButton = ToolButton("tb_SaveButton", Lang::HintSaveButton, ui.tbar_MainToolBar);
+    ui.tb_ExportBase = ToolButton("tb_ExportBase", Lang::HintExportBase, ui.tbar_MainToolBar);
     ui.ToolButton5 = Separator("ToolButton5", ui.tbar_MainToolBar);
     ui.mi_Undo = Make<QAction>("mi_Undo", Lang::MiUndo, window);
     ui.mi_Undo->setShortcut(QKeySequence::Undo);
@@ -94,16 +107,17 @@ void BuildMainToolBar(QMainWindow *window, TMainFormUi &ui) {
         a->setEnabled(false); // nothing to take back yet
         window->addAction(a);
     }
-    ui.tb_Undo = ToolButton("tb_Undo", ui.tbar_MainToolBar);
+    ui.tb_Undo = ToolButton("tb_Undo", Lang::MiUndo, ui.tbar_MainToolBar);
     ui.tb_Undo->setDefaultAction(ui.mi_Undo);
-    ui.tb_Redo = ToolButton("tb_Redo", ui.tbar_MainToolBar);
+    ui.tb_Redo = ToolButton("tb_Redo", Lang::MiRedo, ui.tbar_MainToolBar);
     ui.tb_Redo->setDefaultAction(ui.mi_Redo);
     ui.ToolButton4 = Separator("ToolButton4", ui.tbar_MainToolBar);
 
     ui.tbar_OpenFolder = Make<QToolBar>("tbar_OpenFolder", ui.tbar_MainToolBar);
     ui.tbar_OpenFolder->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    NameExtensionButton(ui.tbar_OpenFolder);
     ui.tbar_MainToolBar->addWidget(ui.tbar_OpenFolder);
-    ui.tb_ExportFileName = ToolButton("tb_ExportFileName", ui.tbar_OpenFolder);
+    ui.tb_ExportFileName = ToolButton("tb_ExportFileName", QString(), ui.tbar_OpenFolder);
     ui.tb_ExportFileName->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ui.tbar_OpenFolder->actions().constLast()->setVisible(false);
     ui.tb_ExportFileName->setVisible(false);
@@ -112,19 +126,21 @@ void BuildMainToolBar(QMainWindow *window, TMainFormUi &ui) {
 void BuildFolderToolBar(TMainFormUi &ui) {
     ui.tbar_FolderToolBar = Make<QToolBar>("tbar_FolderToolBar", ui.gb_ViewFiles);
     ui.tbar_FolderToolBar->setIconSize(QSize(24, 24));
+    NameExtensionButton(ui.tbar_FolderToolBar);
     const QSize button(42, 30);
-    ui.tb_Prev = ToolButton("tb_Prev", ui.tbar_FolderToolBar, button);
-    ui.tb_Next = ToolButton("tb_Next", ui.tbar_FolderToolBar, button);
+    ui.tb_Prev = ToolButton("tb_Prev", Lang::HintPrev, ui.tbar_FolderToolBar, button);
+    ui.tb_Next = ToolButton("tb_Next", Lang::HintNext, ui.tbar_FolderToolBar, button);
     ui.tb_Prev->setEnabled(false);
     ui.tb_Next->setEnabled(false);
     ui.ToolButton2 = Separator("ToolButton2", ui.tbar_FolderToolBar);
-    ui.tb_Up = ToolButton("tb_Up", ui.tbar_FolderToolBar, button);
+    ui.tb_Up = ToolButton("tb_Up", Lang::HintUp, ui.tbar_FolderToolBar, button);
     ui.ToolButton3 = Separator("ToolButton3", ui.tbar_FolderToolBar);
     ui.edit_Search = Make<QLineEdit>("edit_Search", ui.tbar_FolderToolBar);
     ui.edit_Search->setFixedWidth(221);
+    ui.edit_Search->setAccessibleName(Lang::SearchBoxName);
     ui.tbar_FolderToolBar->addWidget(ui.edit_Search);
-    ui.tb_FastSearch = ToolButton("tb_FastSearch", ui.tbar_FolderToolBar, button);
-    ui.tb_FullSearch = ToolButton("tb_FullSearch", ui.tbar_FolderToolBar, button);
+    ui.tb_FastSearch = ToolButton("tb_FastSearch", Lang::HintFastSearch, ui.tbar_FolderToolBar, button);
+    ui.tb_FullSearch = ToolButton("tb_FullSearch", Lang::HintFullSearch, ui.tbar_FolderToolBar, button);
 }
 
 void BuildResultBar(TMainFormUi &ui) {

@@ -34,6 +34,9 @@ inline const QString MiRedo = QStringLiteral("Повторить");
 inline const QString HintUndo = QStringLiteral("Отменить последнее действие с отметками или комментариями (Ctrl+Z)");
 inline const QString HintRedo = QStringLiteral("Повторить отмененное действие (Ctrl+Y)");
 inline const QString FullSearchCaption = QStringLiteral("extendedSearchTlBtn");
+// What a screen reader says for controls without a caption of their own.
+inline const QString ToolBarMore = QStringLiteral("Другие кнопки");
+inline const QString SearchBoxName = QStringLiteral("Имя файла для поиска");
 
 // Hints.
 inline const QString HintFastSearch = QStringLiteral("Поиск по названию");

@@ -6,9 +6,11 @@ Runs inside a D-Bus session on an X display. Starts the viewer on the
 report, finds both trees by their names, checks their rows, names,
 headers and check states, ticks a file through its Toggle action and waits
 for the checked state change to be announced, then moves the focus to a
-folder through its SetFocus action and waits for the focus event.
+folder through its SetFocus action and waits for the focus event; every
+tool-bar button must read out a Russian name.
 """
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -19,6 +21,8 @@ from gi.repository import GLib
 
 FILE_COLUMNS = ["Name", "Size", "Create", "Update", "Access", "Type"]
 FOLDER_TREE, FILE_LIST = "Папки", "Файлы"
+BUTTON_ROLES = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)
+RUSSIAN_NAME = re.compile(r"^[А-ЯЁ][А-Яа-яЁё .,]*$")
 
 
 def fail(message):
@@ -51,6 +55,21 @@ def tables(root):
         except NotImplementedError:
             pass
         stack.extend(acc.getChildAtIndex(i) for i in range(acc.childCount))
+    return found
+
+
+def tool_bar_buttons(root):
+    """The showing buttons of every tool bar below root."""
+    found, stack = [], [root]
+    while stack:
+        acc = stack.pop()
+        if acc is None:
+            continue
+        kids = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+        if acc.getRole() == pyatspi.ROLE_TOOL_BAR:
+            found.extend(k for k in kids if k is not None and k.getRole() in BUTTON_ROLES
+                         and k.getState().contains(pyatspi.STATE_SHOWING))
+        stack.extend(k for k in kids if k is not None and k.getRole() not in (pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE))
     return found
 
 
@@ -206,6 +225,15 @@ def check(pid):
     if not seen:
         fail("no focus event for %r" % target.name)
     print("focus announced on %r" % target.name, flush=True)
+
+    # Every tool-bar button says what it does, in Russian.
+    buttons = tool_bar_buttons(app_of(pid))
+    print("tool-bar buttons: %s" % [b.name for b in buttons], flush=True)
+    if len(buttons) < 10:
+        fail("only %d tool-bar buttons found" % len(buttons))
+    unnamed = [b.name for b in buttons if not RUSSIAN_NAME.match(b.name or "")]
+    if unnamed:
+        fail("tool-bar buttons without a Russian name: %s" % unnamed)
     print("PASS", flush=True)
 
 

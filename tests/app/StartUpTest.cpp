@@ -11,15 +11,20 @@
 #include "platform/uRegEdit.h"
 #include "report/SqliteHandles.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QFile>
 #include <QScreen>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -91,6 +96,40 @@ TEST(StartUp, WithoutArgumentSetsUpAnEmptyWindow) {
     EXPECT_EQ(w.gb_FoldersTree->width(), 361);
     EXPECT_EQ(w.tv_FilesTree->Tag, 1);
     EXPECT_EQ(w.tv_FolderTree->Tag, 0);
+}
+
+// What a screen reader says for each tool-bar button and menu command: its
+// Russian caption or tool tip, never an object name or a caption meant for
+// the code.
+TEST(StartUp, EveryCommandReadsOutARussianName) {
+    ClearSettings();
+    TMainForm w(QString{});
+    const QRegularExpression russian(QStringLiteral("^[А-ЯЁ][А-Яа-яЁё .,]*$"));
+    const auto spoken = [](QAccessibleInterface *iface) {
+        return iface ? iface->text(QAccessible::Name) : QStringLiteral("(no interface)");
+    };
+    int buttons = 0;
+    for (QToolButton *button : w.findChildren<QToolButton *>()) {
+        if (!qobject_cast<QToolBar *>(button->parentWidget()) || button == w.tb_ExportFileName)
+            continue; // the export's button says the name of its file
+        ++buttons;
+        const QString name = spoken(QAccessible::queryAccessibleInterface(button));
+        SCOPED_TRACE(button->objectName().toStdString() + ": " + name.toStdString());
+        EXPECT_TRUE(russian.match(name).hasMatch());
+        EXPECT_TRUE(name == button->toolTip() || name == button->text()) << "what the user sees read out";
+    }
+    EXPECT_GE(buttons, 10) << "the tool bars' buttons were found";
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(w.pm_FilesTreePopupMenu);
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> actions = w.pm_FilesTreePopupMenu->actions();
+    ASSERT_EQ(menu->childCount(), actions.size());
+    for (int i = 0; i < menu->childCount(); ++i) {
+        if (actions[i]->isSeparator())
+            continue;
+        const QString name = spoken(menu->child(i));
+        SCOPED_TRACE(actions[i]->objectName().toStdString() + ": " + name.toStdString());
+        EXPECT_TRUE(russian.match(name).hasMatch());
+    }
 }
 
 TEST(StartUp, ASecondWindowOpensBesideTheFirst) {
