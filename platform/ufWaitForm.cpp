@@ -37,6 +37,17 @@ QString Unshared(const QString &text)
     return QString(text.constData(), text.size());
 }
 
+// Clicks on the window it covers are dropped while the busy window shows: a
+// click kept for later could land on another row once the job has refilled a
+// list. The pointer says the program is busy instead, over every window.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
 } // namespace
 
 TWaitForm::TWaitForm(QWidget *owner, const QString &text)
@@ -226,6 +237,7 @@ int TWaitForm::ShowModal()
     QEventLoop loop;
     m_loop = &loop;
     setResult(0);
+    const WaitCursor waiting;
     SetPhase(true);
     show();
     // The keys typed meanwhile come here to be kept (the window it covers

@@ -5,7 +5,9 @@
 #include "platform/WorkerThread.h"
 #include "platform/ufWaitForm.h"
 
+#include <QCursor>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -232,6 +234,29 @@ TEST(WaitForm, CloseAttemptsDuringAJobAreRefused)
     // After the job, the caller's own close has no effect on the hidden window.
     form->RequestClose();
     EXPECT_FALSE(form->isVisible());
+}
+
+// Clicks on the window it covers are dropped during a job: the pointer shows
+// the program busy over every window then, and only then.
+TEST(WaitForm, ThePointerWaitsWhileAJobShowsTheWindow)
+{
+    MainStub main;
+    TWaitForm *form = main.host.GetWaitForm(QStringLiteral("Поиск"));
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    Qt::CursorShape during = Qt::ArrowCursor;
+    bool overridden = false;
+    QTimer::singleShot(30, form, [&] {
+        overridden = QGuiApplication::overrideCursor() != nullptr;
+        if (overridden)
+            during = QGuiApplication::overrideCursor()->shape();
+        PostMessage(form, Msg::CloseRequest);
+    });
+    HangGuard guard(form);
+    form->ShowModal();
+    EXPECT_FALSE(guard.fired);
+    EXPECT_TRUE(overridden);
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer is back after the job";
 }
 
 TEST(WaitForm, SecondJobShowsItsOwnTextAndWorkerFailureStillClosesAndFrees)
