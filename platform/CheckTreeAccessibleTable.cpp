@@ -30,6 +30,12 @@ QHash<const CheckTreeView *, CheckTreeAccessibleTable *> &Live()
 
 CheckTreeEventSink g_sink = &QAccessible::updateAccessibility;
 
+#ifdef Q_OS_WIN
+bool g_speakChecks = true;
+#else
+bool g_speakChecks = false;
+#endif
+
 // The three plain states; the pressed ones read as their plain state.
 int Plain(CheckState s) { return IsTicked(s) ? 1 : IsPartly(s) ? 2 : 0; }
 
@@ -42,6 +48,23 @@ void InstallCheckTreeAccessibility()
         return true;
     }();
     (void)installed;
+}
+
+bool SpeakCheckChanges(bool on)
+{
+    AssertMainThread();
+    return std::exchange(g_speakChecks, on);
+}
+
+QString CheckChangeText(const QString &name, CheckState state, int others)
+{
+    const QString check = IsTicked(state)   ? QStringLiteral("отмечено")
+                          : IsPartly(state) ? QStringLiteral("отмечено частично")
+                                            : QStringLiteral("не отмечено");
+    QString text = name + QStringLiteral(": ") + check;
+    if (others > 0)
+        text += QStringLiteral("; изменены отметки еще строк: %1").arg(others);
+    return text;
 }
 
 CheckTreeEventSink SetCheckTreeEventSink(CheckTreeEventSink sink)
@@ -281,6 +304,17 @@ void CheckTreeAccessibleTable::Flush()
         changed.checkStateMixed = true;
         QAccessibleStateChangeEvent event(view, changed);
         Send(event, row, 0);
+    }
+    if (g_speakChecks && !checked.empty()) {
+        const int focused = view->hasFocus() ? FocusedRow() : -1;
+        const int row = std::find(checked.cbegin(), checked.cend(), focused) != checked.cend() ? focused
+                                                                                               : checked.front();
+        CheckNode *node = view->NodeAtRow(row);
+        QAccessibleInterface *cell = child(row * columnCount());
+        QAccessibleValueChangeEvent said(
+            view, CheckChangeText(cell ? cell->text(QAccessible::Name) : QString(), view->Tree()->GetCheckState(node),
+                                  static_cast<int>(checked.size()) - 1));
+        Send(said, row, 0);
     }
     if (!view->hasFocus()) {
         m_focusRow = -1;

@@ -19,15 +19,19 @@ struct Sent {
     QAccessible::Event type;
     int child;
     bool checked;
+    QString value; // of a value change
 };
 std::vector<Sent> g_sent;
 
 void Record(QAccessibleEvent *event)
 {
     bool checked = false;
+    QString value;
     if (event->type() == QAccessible::StateChanged)
         checked = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().checked;
-    g_sent.push_back({event->type(), event->child(), checked});
+    if (event->type() == QAccessible::ValueChanged)
+        value = static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
+    g_sent.push_back({event->type(), event->child(), checked, value});
 }
 
 // Stands where the platform's bridge would: the offscreen platform has none.
@@ -49,6 +53,18 @@ struct Listening {
                 children.push_back(s.child);
         g_sent.clear();
         return children;
+    }
+    // The value changes sent, as "child: text".
+    QStringList Said()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
+        QStringList said;
+        for (const Sent &s : g_sent)
+            if (s.type == QAccessible::ValueChanged)
+                said << QStringLiteral("%1: %2").arg(s.child).arg(s.value);
+        g_sent.clear();
+        return said;
     }
 };
 
@@ -216,6 +232,39 @@ TEST(CheckTreeAccessible, CheckChangesAreAnnouncedForTheRowsSeen)
     // Another node in a row is not a change of its check.
     f.tree.DeleteNode(f.report);
     EXPECT_EQ(bus.Children(QAccessible::StateChanged, true), (std::vector<int>{}));
+}
+
+// Where the bridge raises no toggle event for a tree row, each batch of
+// changed checks is also said in words, once; elsewhere nothing more is sent.
+TEST(CheckTreeAccessible, CheckChangesAreSpokenOncePerBatchWhereAsked)
+{
+    Fixture f;
+    const bool before = SpeakCheckChanges(true);
+    Listening bus;
+    for (int r = 0; r < 4; ++r)
+        f.Cell(r);
+    bus.Said();
+
+    const struct {
+        CheckNode *Fixture::*node;
+        CheckState state;
+        QString said;
+    } steps[] = {
+        {&Fixture::docs, CheckState::Ticked, QStringLiteral("0: docs: отмечено; изменены отметки еще строк: 1")},
+        {&Fixture::photos, CheckState::Unticked,
+         QStringLiteral("0: docs: отмечено частично; изменены отметки еще строк: 1")},
+        {&Fixture::photos, CheckState::PartlyTicked, QStringLiteral("2: photos: отмечено частично")},
+        {&Fixture::report, CheckState::Unticked, QStringLiteral("1: report.txt: не отмечено")}, // docs stays partly
+    };
+    for (const auto &step : steps) {
+        f.tree.SetCheckState(f.*step.node, step.state);
+        EXPECT_EQ(bus.Said(), QStringList{step.said});
+    }
+
+    SpeakCheckChanges(false);
+    f.tree.SetCheckState(f.docs, CheckState::Unticked);
+    EXPECT_EQ(bus.Said(), QStringList{});
+    SpeakCheckChanges(before);
 }
 
 TEST(CheckTreeAccessible, ActionsTickAndFocusLikeTheUser)
