@@ -42,35 +42,36 @@ def app_of(pid):
     return None
 
 
-def tables(root):
-    """The objects with a Table interface, without walking into them."""
-    found, stack = [], [root]
+def walk(root, into):
+    """Every object from root down, depth first; into(acc) says whether to go below acc."""
+    stack = [root]
     while stack:
         acc = stack.pop()
         if acc is None:
             continue
-        try:
-            found.append((acc, acc.queryTable()))
-            continue
-        except NotImplementedError:
-            pass
-        stack.extend(acc.getChildAtIndex(i) for i in range(acc.childCount))
-    return found
+        yield acc
+        if into(acc):
+            stack.extend(acc.getChildAtIndex(i) for i in range(acc.childCount))
+
+
+def table_of(acc):
+    try:
+        return acc.queryTable()
+    except NotImplementedError:
+        return None
+
+
+def tables(root):
+    """The objects with a Table interface, without walking into them."""
+    return [(acc, table) for acc in walk(root, lambda a: table_of(a) is None) if (table := table_of(acc))]
 
 
 def tool_bar_buttons(root):
     """The showing buttons of every tool bar below root."""
-    found, stack = [], [root]
-    while stack:
-        acc = stack.pop()
-        if acc is None:
-            continue
-        kids = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
-        if acc.getRole() == pyatspi.ROLE_TOOL_BAR:
-            found.extend(k for k in kids if k is not None and k.getRole() in BUTTON_ROLES
-                         and k.getState().contains(pyatspi.STATE_SHOWING))
-        stack.extend(k for k in kids if k is not None and k.getRole() not in (pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE))
-    return found
+    bars = [acc for acc in walk(root, lambda a: table_of(a) is None) if acc.getRole() == pyatspi.ROLE_TOOL_BAR]
+    buttons = (bar.getChildAtIndex(i) for bar in bars for i in range(bar.childCount))
+    return [b for b in buttons if b is not None and b.getRole() in BUTTON_ROLES
+            and b.getState().contains(pyatspi.STATE_SHOWING)]
 
 
 def trees(pid):
