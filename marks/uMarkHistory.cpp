@@ -49,12 +49,15 @@ std::string CopyBelowSql(const char *downwardUpdate) {
            update.substr(at + kUpdate.size());
 }
 
+// The rows written back are counted for the busy window one in 64 (by their
+// rowids, mostly consecutive): a call per row would cost the undo a few
+// per cent over the mark it takes back.
 constexpr char kRestoreSql[] =
     "DELETE FROM main.check_and_comment_map WHERE rowid IN"
     " (SELECT rid FROM temp.kiln_undo_rows WHERE slot = ?1 AND existed = 0);"
     "UPDATE main.check_and_comment_map AS m SET checked = u.checked, checkForFolder = u.checkForFolder,"
     " comment = u.comment FROM temp.kiln_undo_rows AS u WHERE u.slot = ?1 AND u.existed = 1 AND m.rowid = u.rid"
-    " AND kiln_row_written();";
+    " AND ((u.rid & 63) <> 0 OR kiln_row_written(64));";
 
 // Runs every statement of sql with slot bound to its ?1.
 void RunWithSlot(sqlite3 *db, const char *sql, qint64 slot) {

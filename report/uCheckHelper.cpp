@@ -99,8 +99,10 @@ constexpr const char *kTexts[] = {
 
 std::atomic<qint64> g_rowsWritten{0};
 
-void CountRowWritten(sqlite3_context *context, int, sqlite3_value **) {
-    g_rowsWritten.fetch_add(1, std::memory_order_relaxed);
+// kiln_row_written() counts one row; kiln_row_written(n) counts n at once,
+// for a statement that calls it for one row in n.
+void CountRowWritten(sqlite3_context *context, int argc, sqlite3_value **argv) {
+    g_rowsWritten.fetch_add(argc == 1 ? sqlite3_value_int64(argv[0]) : 1, std::memory_order_relaxed);
     sqlite3_result_int(context, 1);
 }
 
@@ -115,8 +117,9 @@ void CountMarkRowsWritten(sqlite3 *db) {
     if (Prepare(db, "SELECT kiln_row_written() WHERE 0;"))
         return;
     // Only the viewer's own statements may call it, never a report's schema.
-    sqlite3_create_function(db, "kiln_row_written", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, CountRowWritten,
-                            nullptr, nullptr);
+    for (int args : {0, 1})
+        sqlite3_create_function(db, "kiln_row_written", args, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                CountRowWritten, nullptr, nullptr);
 }
 
 TCheck_Helper::TCheck_Helper(sqlite3 *db) : m_db(db) {
