@@ -38,13 +38,17 @@ constexpr char kCopyInto[] =
     " FROM main.check_and_comment_map c, temp.kiln_undo_now s WHERE s.slot > 0 AND ";
 
 // The rows the downward pass (the helper's statement for id, or for the
-// root) gives ?1, where that changes them: its own WHERE, reused.
+// root) gives ?1, where that changes them: its own WHERE, reused without
+// its progress count, as the pass that follows counts the same rows.
 std::string CopyBelowSql(const char *downwardUpdate) {
     static const std::string kUpdate = "UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1 WHERE ";
-    const std::string update = downwardUpdate;
+    static const std::string kCounted = " AND kiln_row_written()";
+    std::string update = downwardUpdate;
     const std::size_t at = update.find(kUpdate);
-    if (at == std::string::npos)
+    const std::size_t counted = update.rfind(kCounted);
+    if (at == std::string::npos || counted == std::string::npos)
         return {};
+    update.erase(counted, kCounted.size());
     return update.substr(0, at) + kCopyInto + "(c.checked IS NOT ?1 OR c.checkForFolder IS NOT ?1) AND " +
            update.substr(at + kUpdate.size());
 }

@@ -6,6 +6,7 @@
 // save starts the history afresh.
 #include "marks/uWorkTransaction.h"
 #include "report/ESQLite3.h"
+#include "report/uCheckHelper.h"
 #include "support/MarkModel.h"
 
 #include <QTemporaryDir>
@@ -294,6 +295,26 @@ TEST_F(WorkTransactionTest, AnUndoOrRedoWritesThroughItsRunnerAndFailsWhole) {
     EXPECT_EQ(TableRows(db), unticked);
     work->Apply(MarkOperation::Undo());
     EXPECT_EQ(TableRows(db), ticked) << "the redo's copies hold the rows as they were";
+}
+
+// The busy window's "Записано отметок" counts each row a mark writes once,
+// also while the undo history copies the same rows first.
+TEST_F(WorkTransactionTest, AMarkCountsEachRowItWritesOnce) {
+    for (qint64 id : tree.items)
+        work->Apply(MarkOperation::Mark(id, CheckState::Ticked));
+    const qint64 folder = tree.children[-1].first();
+    ASSERT_TRUE(tree.IsFolder(folder));
+    qsizetype below = 0;
+    QList<qint64> pending{folder};
+    while (!pending.isEmpty())
+        for (qint64 child : tree.children.value(pending.takeLast())) {
+            ++below;
+            pending.append(child);
+        }
+    ASSERT_GT(below, 2);
+    const qint64 before = MarkRowsWritten();
+    work->Apply(MarkOperation::Mark(folder, CheckState::Unticked));
+    EXPECT_EQ(MarkRowsWritten() - before, below);
 }
 
 TEST_F(WorkTransactionTest, TheCopiesStayOutOfTheReport) {
