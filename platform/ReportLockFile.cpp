@@ -124,7 +124,10 @@ bool Create(const QString &path, const QByteArray &content, QString *error) {
 #ifdef Q_OS_WIN
 // A short (8.3) name and the long one name one file: the lock goes by the long one.
 QString LongName(const QString &path) {
-    const std::wstring in = ExtendedLengthPath(path);
+    // Wine expands no short name behind the "\\?\" prefix: that form only
+    // where the path needs it.
+    const std::wstring plain = QDir::toNativeSeparators(path).toStdWString();
+    const std::wstring in = plain.size() < MAX_PATH ? plain : ExtendedLengthPath(path);
     const DWORD size = GetLongPathNameW(in.c_str(), nullptr, 0);
     if (size == 0)
         return path;
