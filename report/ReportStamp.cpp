@@ -89,12 +89,19 @@ void RememberSeenWhole(const QString &path, const ReportStamp &stamp, const QStr
     const QString key = KeyOf(path);
     if (const auto entry = FromText(kept.value(key).toString()); entry && entry->first == stamp)
         return;
-    kept.setValue(key, ToText(stamp, QDateTime::currentMSecsSinceEpoch()));
     std::vector<std::pair<qint64, QString>> byAge;
+    // Later than every other stamp, also within one millisecond: the age
+    // alone decides which goes.
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const QString &other : kept.childKeys()) {
+        if (other == key)
+            continue;
         const auto entry = FromText(kept.value(other).toString());
         byAge.emplace_back(entry ? entry->second : 0, other);
+        now = std::max(now, byAge.back().first + 1);
     }
+    kept.setValue(key, ToText(stamp, now));
+    byAge.emplace_back(now, key);
     if (byAge.size() <= kKeptReports)
         return;
     std::sort(byAge.begin(), byAge.end(), std::greater<>());

@@ -40,7 +40,8 @@ void Say(const QString &line) {
 
 // A viewer with a home of its own: says "writable" or "read-only STATUS",
 // then follows one command a line until its input closes: "tick ID"
-// ("ticked 1" or 0), "save" ("saved", or "failed" and the message).
+// ("ticked 1" or 0), "save" ("saved", or "failed" and the message),
+// "close" ("closed" once its window is gone).
 //
 //   --kiln-child viewer HOME REPORT
 int ViewerChild(const QStringList &args) {
@@ -79,8 +80,12 @@ int ViewerChild(const QStringList &args) {
             QString message;
             Say(w->SaveUserWork(&message) ? QStringLiteral("saved")
                                          : QStringLiteral("failed ") + message.replace(QLatin1Char('\r'), QLatin1Char(' ')));
+        } else if (line == "close") {
+            break;
         }
     }
+    w.reset();
+    Say(QStringLiteral("closed"));
     return 0;
 }
 const bool kViewerChild = testchild::Register("viewer", &ViewerChild);
@@ -94,11 +99,23 @@ public:
         opened = Answer();
     }
     ~OtherViewer() { End(); }
-    // Closes its input: the viewer closes the report and ends.
+    // The window closed (its lock let go) and the process ended by itself.
+    // Under Wine a process that had a window sometimes stays for minutes past
+    // its return from main (docs/windows.md): there the window's close is
+    // what is checked.
     bool End() {
         if (m_process.state() == QProcess::NotRunning)
             return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        if (Ask("close") != QStringLiteral("closed"))
+            return false;
         m_process.closeWriteChannel();
+#ifdef Q_OS_WIN
+        if (!m_process.waitForFinished(30000)) {
+            m_process.kill();
+            m_process.waitForFinished(30000);
+            return true;
+        }
+#endif
         if (!m_process.waitForFinished(30000))
             m_process.kill();
         m_process.waitForFinished(30000);
