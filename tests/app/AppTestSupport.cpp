@@ -95,6 +95,18 @@ testing::AssertionResult MakeReport(const QString &path, const QStringList &extr
     return testing::AssertionSuccess();
 }
 
+void AddGeneratedFiles(const QString &path, qint64 parent, int count, const char *prefix) {
+    SqliteConnection db = OpenConnection(path);
+    ExecStatements(db.get(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                            "INSERT INTO struct_drive_table SELECT 1000 + i, %2, 0, 0, printf('%3%06d.bin', i), "
+                                            "i, 32, '2013-10-21 14:05:09', '2013-10-21 14:05:09', '2013-10-22 00:00:00', 0, 0 "
+                                            "FROM n;")
+                                 .arg(count - 1)
+                                 .arg(parent)
+                                 .arg(QLatin1String(prefix))
+                                 .toUtf8());
+}
+
 void WriteSqlReport(const QString &path, const QList<FixtureRow> &rows, int version) {
     SqliteConnection db = OpenConnection(path);
     // One transaction: a row each would wait for the disk every time.

@@ -36,6 +36,9 @@ struct FixtureRow {
 };
 // A report database with exactly these rows.
 void WriteSqlReport(const QString &path, const QList<FixtureRow> &rows, int version = 1);
+// Adds count files under parent, ids from 1000, named prefix000000.bin on:
+// enough of them keep a job running while a test acts on the window.
+void AddGeneratedFiles(const QString &path, qint64 parent, int count, const char *prefix);
 
 // Counts busy windows that are shown, with the text each had at the time.
 class BusyWindowWatch {

@@ -302,14 +302,8 @@ TEST(SearchStopped, EscInTheBusyWindowStopsTheScanAndTheNextSearchRuns) {
     ClearSettings();
     const QString path = FreshPath(QStringLiteral("stopped.veskrep"));
     WriteSqlReport(path, Rows());
-    {
-        // Enough rows that the scan is still running when Esc arrives.
-        SqliteConnection db = OpenConnection(path);
-        ExecStatements(db.get(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299999) "
-                                 "INSERT INTO struct_drive_table SELECT 1000 + i, 1, 0, 0, printf('g%06d.bin', i), "
-                                 "i, 32, '2013-10-21 14:05:09', '2013-10-21 14:05:09', '2013-10-22 00:00:00', 0, 0 "
-                                 "FROM n;");
-    }
+    // Enough rows that the scan is still running when Esc arrives.
+    AddGeneratedFiles(path, 1, 300000, "g");
     TMainForm window(path);
     ASSERT_TRUE(WaitFor([&] { return window.ReportRoot() != nullptr; }));
     MessageCapture dialogs;

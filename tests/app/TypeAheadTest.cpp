@@ -19,15 +19,9 @@ TEST(TypeAhead, KeysTypedWhileAFolderLoadsLandInTheListAfterIt) {
     ClearSettings();
     const QString path = FreshPath(QStringLiteral("typeahead.veskrep"));
     WriteSqlReport(path, {{2, -1, true, QStringLiteral("big"), 0}, {3, -1, false, QStringLiteral("a.txt"), 1}});
-    {
-        // Enough files that both jobs of opening the folder are still running
-        // when the keys come.
-        SqliteConnection db = OpenConnection(path);
-        ExecStatements(db.get(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 59999) "
-                                 "INSERT INTO struct_drive_table SELECT 1000 + i, 2, 0, 0, printf('f%06d.bin', i), "
-                                 "i, 32, '2013-10-21 14:05:09', '2013-10-21 14:05:09', '2013-10-22 00:00:00', 0, 0 "
-                                 "FROM n;");
-    }
+    // Enough files that both jobs of opening the folder are still running
+    // when the keys come.
+    AddGeneratedFiles(path, 2, 60000, "f");
     TMainForm window(path);
     ASSERT_TRUE(WaitFor([&] { return window.ReportRoot() != nullptr; }));
     window.show();
