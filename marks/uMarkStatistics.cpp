@@ -744,20 +744,13 @@ void TreeRowFunction(sqlite3_context *context, int count, sqlite3_value **values
 }
 
 // The tree statement, its function defined on the connection first when it
-// has none yet. A new name is defined while other statements run; only
-// defining one again would be refused.
+// has none yet (a caller that runs the statistics on its own thread).
 SqliteStatement PrepareTreeRows(sqlite3 *db, int *rc) {
     SqliteStatement tree = Prepare(db, kTreeSql, rc);
     if (tree)
         return tree;
-    // Only the viewer's statements may call it, never a report's schema.
-    const int defined = sqlite3_create_function_v2(db, kTreeFunction, TreeColumns + 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                                   nullptr, TreeRowFunction, nullptr, nullptr, nullptr);
-    if (defined != SQLITE_OK) {
-        *rc = defined;
-        return {};
-    }
-    return Prepare(db, kTreeSql, rc);
+    *rc = DefineStatisticsFunctions(db);
+    return *rc == SQLITE_OK ? Prepare(db, kTreeSql, rc) : SqliteStatement{};
 }
 
 // The figures below topId by one pass, or by the statement when the pass
@@ -801,4 +794,13 @@ StatisticsOutcome FolderStatistics(sqlite3 *db, qint64 folderId, const std::atom
     if (size && size->below > 0 && size->below * 20 > size->rows)
         return Walk(db, folderId, true, std::nullopt, stop, nullptr);
     return Count(db, folderId, kFolderItemsSql);
+}
+
+int DefineStatisticsFunctions(sqlite3 *db) {
+    // Defining it again would expire every statement the connection keeps.
+    if (Prepare(db, kTreeSql))
+        return SQLITE_OK;
+    // Only the viewer's statements may call it, never a report's schema.
+    return sqlite3_create_function_v2(db, kTreeFunction, TreeColumns + 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                      TreeRowFunction, nullptr, nullptr, nullptr);
 }

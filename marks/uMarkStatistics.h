@@ -51,6 +51,10 @@ struct ScopeSize {
     qint64 below = 0;
 };
 
+// Defines on db the function the statistics' pass reads the tree through;
+// the window does it before a worker runs the statistics on its connection.
+int DefineStatisticsFunctions(sqlite3 *db);
+
 // Everything below the report's root (the root itself is no item). Reads the
 // marks table and the tree table once each; stop, when given, is also looked
 // at between the statements' steps. With measure and size, size tells how

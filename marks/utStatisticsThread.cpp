@@ -83,6 +83,9 @@ void StatisticsRunner::Start(sqlite3 *db, const StatisticsRequest &request) {
     if (!db)
         return;
     ++m_generation;
+    // The worker only reads the connection: what it needs defined on it is
+    // defined here.
+    DefineStatisticsFunctions(db);
     m_thread = std::make_unique<StatisticsThread>(this, db, request, m_generation);
     m_thread->start();
 }
