@@ -1,4 +1,5 @@
 #include "marks/uRecoveryLog.h"
+#include "platform/FileKey.h"
 
 #include "report/ErrorReason.h"
 #include "report/FileReplace.h"
@@ -107,11 +108,7 @@ void TellFileError(QString *error, const QFile &file, int code) {
 
 } // namespace
 
-QString RecoveryKeyOf(const QString &reportPath) {
-    const QFileInfo info(reportPath);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
+QString RecoveryKeyOf(const QString &reportPath) { return FileKeyPath(reportPath); }
 
 QString RecoveryLogPath(const QString &cacheDir, const QString &reportPath) {
     const QByteArray hash =

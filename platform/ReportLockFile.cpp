@@ -1,5 +1,6 @@
 #include "platform/ReportLockFile.h"
 
+#include "platform/FileKey.h"
 #include "platform/LocalProcess.h"
 
 #include <QDir>
@@ -143,11 +144,9 @@ QString LongName(const QString &path) {
 } // namespace
 
 QString ReportLockFile::PathFor(const QString &reportPath) {
-    const QFileInfo report(reportPath);
     // One lock for every path that reaches the file: through a link, and
     // (the file system ignoring letter case there) in other letters.
-    const QString canonical = report.canonicalFilePath();
-    const QFileInfo file(canonical.isEmpty() ? report.absoluteFilePath() : canonical);
+    const QFileInfo file(FileKeyPath(reportPath));
 #ifdef Q_OS_WIN
     const QString name = QFileInfo(LongName(file.absoluteFilePath())).fileName();
 #else

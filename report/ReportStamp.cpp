@@ -1,4 +1,5 @@
 #include "report/ReportStamp.h"
+#include "platform/FileKey.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -26,9 +27,7 @@ constexpr int kChangeCounter = 24;
 
 // One key per file, however the path names it.
 QString KeyOf(const QString &path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    const QByteArray name = (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8();
+    const QByteArray name = FileKeyPath(path).toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(32));
 }
 
