@@ -51,7 +51,8 @@ for exe in "${suites[@]}"; do
   printf '%-28s rc=%-3s passed=%-4s skipped=%-3s failed=%-3s %ss\n' "$name" "$rc" "${pass:-0}" "${skip:-0}" "${fail:-0}" $(( $(date +%s) - start ))
   if [ "$rc" -ne 0 ]; then
     failed=1
-    grep -E '^\[  FAILED  \]|Failure|error:' "$logs/$name.log" | head -n 20 || tail -n 20 "$logs/$name.log"
+    # Each failure with the lines that say what was expected and what came.
+    grep -E -A6 '^\[  FAILED  \]|Failure$|error:' "$logs/$name.log" | head -n 60 || tail -n 20 "$logs/$name.log"
   fi
 done
 wineserver -k 2>/dev/null || true

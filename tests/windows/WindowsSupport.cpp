@@ -74,7 +74,9 @@ QString Child::ReadLine(int timeoutMs) {
 
 int Child::Finish() {
     m_process->closeWriteChannel();
-    if (!m_process->waitForFinished(30000))
+    // A child that answered and ended at once may already have been reaped
+    // while its answer was read; waitForFinished then says false.
+    if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(30000))
         return -1;
     return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
 }
