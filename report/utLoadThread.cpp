@@ -135,10 +135,24 @@ QString PreparationText(int percent) {
     return PreparationCaption() + QString::number(percent) + QLatin1Char('%');
 }
 
+namespace {
+
+// What each index serves, in the user's words, in the order of kIndexSql:
+// the user knows the report's fields, not the indexes' names.
+const char *const kIndexPurpose[kIndexCount] = {
+    "по номерам записей",   "по папкам",          "по признаку удаления", "по признаку папки",
+    "по размерам",          "по датам создания",  "по датам изменения",   "по содержимому папок",
+    "отметок по папкам",    "отметок по записям",
+};
+
+} // namespace
+
 QString IndexBuildText(int percent, const char *sql, int number, int indexPercent) {
+    const QString what = number >= 1 && number <= kIndexCount ? QString::fromUtf8(kIndexPurpose[number - 1])
+                                                             : IndexName(sql);
     return PreparationText(percent) + QLatin1Char('\r') +
            QStringLiteral("Создание индекса %1 (%2 из %3): %4%")
-               .arg(IndexName(sql))
+               .arg(what)
                .arg(number)
                .arg(kIndexCount)
                .arg(indexPercent);

@@ -97,11 +97,14 @@ TEST(PrepareReport, RunsEveryStepAndChangesNothingTheSecondTime) {
     // Each index on the tree table is told as it is built; the marks table's
     // two are built on no rows.
     EXPECT_EQ(first.Details(),
-              QStringList({"Создание индекса idInd (1 из 10): 0%", "Создание индекса pidInd (2 из 10): 0%",
-                           "Создание индекса delInd (3 из 10): 0%", "Создание индекса foldInd (4 из 10): 0%",
-                           "Создание индекса sizeInd (5 из 10): 0%", "Создание индекса createInd (6 из 10): 0%",
-                           "Создание индекса updateInd (7 из 10): 0%",
-                           "Создание индекса pIDAndIsFoldInd (8 из 10): 0%"}));
+              QStringList({"Создание индекса по номерам записей (1 из 10): 0%",
+                           "Создание индекса по папкам (2 из 10): 0%",
+                           "Создание индекса по признаку удаления (3 из 10): 0%",
+                           "Создание индекса по признаку папки (4 из 10): 0%",
+                           "Создание индекса по размерам (5 из 10): 0%",
+                           "Создание индекса по датам создания (6 из 10): 0%",
+                           "Создание индекса по датам изменения (7 из 10): 0%",
+                           "Создание индекса по содержимому папок (8 из 10): 0%"}));
     EXPECT_TRUE(first.whole.readWhole);
     EXPECT_EQ(first.whole.now, ReadReportStamp(path)) << "the stamp is the one the commit left";
     const QStringList schema = Schema(path);
@@ -134,12 +137,12 @@ TEST(PrepareReport, AnIndexIsToldAsItIsBuiltFromStartToNearItsEnd) {
     AddRows(path, 30000);
     const PreparationRun run = RunPreparation(path);
     ASSERT_TRUE(run.ok);
-    for (const char *index : {"idInd (1 ", "pIDAndIsFoldInd (8 "}) {
+    for (const char *index : {"(1 из 10)", "(8 из 10)"}) {
         SCOPED_TRACE(index);
         QList<int> percents;
         static const QRegularExpression percent(QStringLiteral(": (\\d+)%$"));
         for (const QString &detail : run.Details())
-            if (detail.contains(QLatin1String(index)))
+            if (detail.contains(QString::fromUtf8(index)))
                 percents << percent.match(detail).captured(1).toInt();
         ASSERT_FALSE(percents.isEmpty());
         EXPECT_EQ(percents.first(), 0);
