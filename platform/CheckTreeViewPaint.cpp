@@ -51,7 +51,9 @@ void CheckTreeView::PaintRow(QPainter &p, int index, int y)
     const Layout l = LayoutOf(row);
     const QRect rowRect(-horizontalScrollBar()->value(), y, ContentWidth(), m_rowHeight);
     const bool selected = m_tree->IsSelected(node);
-    const bool focused = m_tree->Focused() == node;
+    // With nothing focused yet the first row shows where the keys start
+    // (Down goes there), so a user who tabbed in sees the view has the keys.
+    const bool focused = m_tree->Focused() ? m_tree->Focused() == node : index == 0;
 
     if (selected) {
         const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
