@@ -241,6 +241,10 @@ BENCHMARK_CAPTURE(BM_FastSearchIndexed, cyrillic, "дети*", "дети*", null
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FastSearchIndexed, tested, "*.jp?", "*.jp?", nullptr)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FastSearchIndexed, rare, "", "rare name", nullptr)
     ->UseManualTime()
     ->Iterations(5)

@@ -35,7 +35,7 @@ constexpr int kIndexesKept = 4;
 
 // What the side file holds and how: a side file of another format is
 // removed when opened, as a stale one is, and built again.
-constexpr char kIndexFormat[] = "3";
+constexpr char kIndexFormat[] = "4";
 
 // The table of extensions counts those up to this length, and is kept only
 // while a report has no more different ones than this: a damaged report may
@@ -49,16 +49,14 @@ constexpr char32_t kEndMark = 0x01;
 
 constexpr char kCreateIndexSql[] =
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB);"
-    // The names as kiln_like reads them from the report, so that candidates
-    // are tested here, without a look into the report for each.
-    "CREATE TABLE names_text (id INTEGER PRIMARY KEY, name TEXT);"
     // Contentless: the trigrams only. Names go in folded by us, so the
     // tokenizer must not fold again in its own way.
     "CREATE VIRTUAL TABLE names USING fts5(name, content='', columnsize=0, "
     "tokenize='trigram case_sensitive 1');"
-    // Names the trigram table cannot carry exactly (see PlainForTrigrams):
-    // never in it, tested with kiln_like by every search instead.
-    "CREATE TABLE odd_names (id INTEGER PRIMARY KEY);"
+    // Names the trigram table cannot carry exactly (see PlainForTrigrams),
+    // as kiln_like reads them from the report: never in it, tested by every
+    // search instead.
+    "CREATE TABLE odd_names (id INTEGER PRIMARY KEY, name TEXT);"
     // How many names of the trigram table end in each extension (folded,
     // after the last dot): the count of a search "*.ext" without reading its
     // matches. Complete when the meta table says "extensions".
@@ -483,9 +481,8 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
         SqliteStatement select = Prepare(report.get(), "SELECT rowid, F_NAME FROM struct_drive_table "
                                                        "WHERE rowid >= ? ORDER BY rowid LIMIT ?;");
         SqliteStatement insert = Prepare(idx, "INSERT INTO names (rowid, name) VALUES (?, ?);");
-        SqliteStatement keep = Prepare(idx, "INSERT INTO names_text (id, name) VALUES (?, ?);");
-        SqliteStatement odd = Prepare(idx, "INSERT INTO odd_names (id) VALUES (?);");
-        if (!select || !insert || !keep || !odd)
+        SqliteStatement odd = Prepare(idx, "INSERT INTO odd_names (id, name) VALUES (?, ?);");
+        if (!select || !insert || !odd)
             return Failed(error, QStringLiteral("Cannot index ") + reportPath, select ? idx : report.get());
         std::string folded;
         ExtensionCounts extensions;
@@ -512,22 +509,17 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
                 if (!name)
                     continue;
                 const int bytes = sqlite3_column_bytes(select.get(), 1);
-                sqlite3_stmt *into = insert.get();
-                if (FoldName(name, bytes, folded)) {
+                const bool plain = FoldName(name, bytes, folded);
+                if (plain)
                     extensions.Add(folded);
-                    sqlite3_reset(insert.get());
-                    sqlite3_bind_int64(insert.get(), 1, rowid);
-                    sqlite3_bind_text(insert.get(), 2, folded.data(), static_cast<int>(folded.size()),
-                                      SQLITE_STATIC);
-                } else {
-                    into = odd.get();
-                    sqlite3_reset(into);
-                    sqlite3_bind_int64(into, 1, rowid);
-                }
-                sqlite3_reset(keep.get());
-                sqlite3_bind_int64(keep.get(), 1, rowid);
-                sqlite3_bind_text(keep.get(), 2, reinterpret_cast<const char *>(name), bytes, SQLITE_STATIC);
-                if (sqlite3_step(into) != SQLITE_DONE || sqlite3_step(keep.get()) != SQLITE_DONE)
+                sqlite3_stmt *into = plain ? insert.get() : odd.get();
+                sqlite3_reset(into);
+                sqlite3_bind_int64(into, 1, rowid);
+                if (plain)
+                    sqlite3_bind_text(into, 2, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
+                else
+                    sqlite3_bind_text(into, 2, reinterpret_cast<const char *>(name), bytes, SQLITE_STATIC);
+                if (sqlite3_step(into) != SQLITE_DONE)
                     return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
             }
             if (rc != SQLITE_DONE)
@@ -541,7 +533,6 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
             }
         }
         insert.reset();
-        keep.reset();
         odd.reset();
         select.reset();
         if (cancel.load())
@@ -647,34 +638,56 @@ bool ReadIds(sqlite3_stmt *st, std::vector<qint64> &ids) {
     return rc == SQLITE_DONE;
 }
 
-// The ids of the candidates in from (a table or subquery aliased c, with
-// an id column; its one "?" binds expression when that is not empty) whose
-// names kiln_like matches with one of patterns, ascending.
-bool CheckedIds(sqlite3 *db, const QByteArray &from, const QByteArray &expression, const QStringList &patterns,
-                std::vector<qint64> &ids) {
-    // The candidates lead: a plan that tested every name first would be a scan.
-    QByteArray sql = "SELECT t.id FROM " + from + " CROSS JOIN names_text AS t ON t.id = c.id WHERE (";
+// "(kiln_like(?, name) OR ...)": one test of name per pattern, whose
+// patterns bind from the first "?" on.
+QByteArray MatchesAny(const char *name, const QStringList &patterns) {
+    QByteArray any = "(";
     for (qsizetype i = 0; i < patterns.size(); ++i)
-        sql += i ? " OR kiln_like(?, t.name)" : "kiln_like(?, t.name)";
-    sql += ") ORDER BY c.id;";
+        any += QByteArray(i ? " OR " : "") + "kiln_like(?, " + name + ')';
+    return any + ')';
+}
+
+bool BindPatterns(sqlite3_stmt *st, int first, const QStringList &patterns) {
+    for (const QString &pattern : patterns) {
+        if (BindText(st, first++, pattern) != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+// The ids of the names kept out of the trigram table that kiln_like
+// matches with one of patterns, ascending.
+bool OddMatches(sqlite3 *index, const QStringList &patterns, std::vector<qint64> &ids) {
+    const QByteArray sql = "SELECT id FROM odd_names WHERE " + MatchesAny("name", patterns) + " ORDER BY id;";
+    SqliteStatement st = Prepare(index, sql.constData());
+    return st && BindPatterns(st.get(), 1, patterns) && ReadIds(st.get(), ids);
+}
+
+// The candidates, ascending, whose names in the report on db kiln_like
+// matches with one of patterns: each is looked up by its rowid, in order.
+bool TestedInReport(sqlite3 *db, const std::vector<qint64> &candidates, const QStringList &patterns,
+                    std::vector<qint64> &ids) {
+    if (candidates.empty())
+        return true;
+    // The candidates lead: a plan that tested every name first would be a scan.
+    const QByteArray sql = "SELECT c.value FROM kiln_rowids(?) AS c CROSS JOIN struct_drive_table AS t "
+                           "ON t.rowid = c.value WHERE " +
+                           MatchesAny("t.F_NAME", patterns) + ';';
     SqliteStatement st = Prepare(db, sql.constData());
-    if (!st)
-        return false;
-    int next = 1;
-    if (!expression.isEmpty())
-        sqlite3_bind_text(st.get(), next++, expression.constData(), static_cast<int>(expression.size()),
-                          SQLITE_STATIC);
-    for (const QString &pattern : patterns)
-        BindText(st.get(), next++, pattern);
-    return ReadIds(st.get(), ids);
+    const QByteArray packed = PackRowids(candidates);
+    return st &&
+           sqlite3_bind_blob(st.get(), 1, packed.constData(), static_cast<int>(packed.size()), SQLITE_STATIC) ==
+               SQLITE_OK &&
+           BindPatterns(st.get(), 2, patterns) && ReadIds(st.get(), ids);
 }
 
 } // namespace
 
-bool TNameIndex::Matches(const QString &text, std::vector<qint64> &ids, const std::atomic_bool *cancel) const {
+bool TNameIndex::Matches(sqlite3 *db, const QString &text, std::vector<qint64> &ids,
+                         const std::atomic_bool *cancel) const {
     ids.clear();
-    // Esc reaches the index's own connection too: candidates tested one by
-    // one can take long on a large report.
+    // Esc reaches the index's own connection too; the test of candidates on
+    // db stops by the handler its owner set there, as the scan does.
     SearchCancelScope cancelling(m_db.get(), cancel, 100);
     const QByteArray expression = MatchExpression(text);
     if (expression.isEmpty() || !EnsureSearchFunctions(m_db.get()))
@@ -691,22 +704,24 @@ bool TNameIndex::Matches(const QString &text, std::vector<qint64> &ids, const st
     }
     // The trigram table answers such patterns exactly, with no name to
     // test; the candidates of any other are tested by kiln_like with the
-    // scan's own patterns.
-    if (!exact.isEmpty()) {
-        SqliteStatement st = Prepare(m_db.get(), "SELECT rowid FROM names WHERE names MATCH ? ORDER BY rowid;");
-        if (!st)
+    // scan's own patterns on the names in the report.
+    SqliteStatement st = Prepare(m_db.get(), "SELECT rowid FROM names WHERE names MATCH ? ORDER BY rowid;");
+    if (!st)
+        return false;
+    const QByteArray &match = exact.isEmpty() ? expression : exact;
+    sqlite3_bind_text(st.get(), 1, match.constData(), static_cast<int>(match.size()), SQLITE_STATIC);
+    if (exact.isEmpty()) {
+        std::vector<qint64> candidates;
+        if (!ReadIds(st.get(), candidates) || (cancel && cancel->load()) || !EnsureSearchFunctions(db) ||
+            !TestedInReport(db, candidates, patterns, ids))
             return false;
-        sqlite3_bind_text(st.get(), 1, exact.constData(), static_cast<int>(exact.size()), SQLITE_STATIC);
-        if (!ReadIds(st.get(), ids))
-            return false;
-    } else if (!CheckedIds(m_db.get(), "(SELECT rowid AS id FROM names WHERE names MATCH ?) AS c", expression,
-                           patterns, ids)) {
+    } else if (!ReadIds(st.get(), ids)) {
         return false;
     }
     // Names kept out of the trigram table are tested one by one; they are
     // disjoint from its rows, so the two ascending lists merge.
     std::vector<qint64> odd;
-    if (!CheckedIds(m_db.get(), "odd_names AS c", {}, patterns, odd))
+    if (!OddMatches(m_db.get(), patterns, odd))
         return false;
     if (!odd.empty()) {
         const auto middle = static_cast<std::ptrdiff_t>(ids.size());
@@ -783,7 +798,7 @@ std::shared_ptr<TRowidSource> TNameIndex::CountedMatches(const QString &text, qi
     SqliteStatement counted = Prepare(m_db.get(), "SELECT ifnull((SELECT n FROM extensions WHERE ext = ?), 0);");
     SqliteStatement matches = Prepare(m_db.get(), "SELECT rowid FROM names WHERE names MATCH ? ORDER BY rowid;");
     std::vector<qint64> odd;
-    if (!counted || !matches || !CheckedIds(m_db.get(), "odd_names AS c", {}, patterns, odd))
+    if (!counted || !matches || !OddMatches(m_db.get(), patterns, odd))
         return nullptr;
     sqlite3_bind_text(counted.get(), 1, extension.constData(), static_cast<int>(extension.size()), SQLITE_STATIC);
     if (sqlite3_step(counted.get()) != SQLITE_ROW || (cancel && cancel->load()))
@@ -836,7 +851,7 @@ TSearchQuery BuildCountedFastSearchQuery(sqlite3 *db, const QString &text, const
         return q;
     }
     std::vector<qint64> matches;
-    const bool indexed = index && index->Matches(text, matches, cancel);
+    const bool indexed = index && index->Matches(db, text, matches, cancel);
     if (usedIndex)
         *usedIndex = indexed;
     if (indexed) {

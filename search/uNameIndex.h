@@ -4,9 +4,9 @@
 // names go in folded as kiln_like folds them and closed by an end mark, so
 // a pattern that is one run of literal characters, at the start, the end,
 // anywhere or the whole name, is answered by the trigrams alone; the
-// candidates of any other pattern are tested with kiln_like, on a copy of
-// their names kept beside the index. Names the trigrams cannot carry
-// exactly are kept apart and always tested. Either way the rows, their order
+// candidates of any other pattern are tested with kiln_like on their names
+// as the report holds them. Names the trigrams cannot carry exactly are kept
+// apart, with their text, and always tested. Either way the rows, their order
 // and the case rules stay exactly those of the scan. Patterns it cannot
 // narrow (no run of three literal characters) and reports without a ready
 // index are scanned as before.
@@ -73,10 +73,13 @@ public:
     // kiln_like folds; empty when some pattern has no such run.
     static QByteArray MatchExpression(const QString &text);
 
-    // The rowids of the rows the fast search text finds, ascending. False
-    // when the index cannot narrow the text, or when cancel (may be null)
-    // was set while it read.
-    bool Matches(const QString &text, std::vector<qint64> &rowids, const std::atomic_bool *cancel = nullptr) const;
+    // The rowids of the rows the fast search text finds in the report on db
+    // (the one the index was opened for, with the search functions), ascending;
+    // candidates the trigrams cannot decide are tested on db. False when the
+    // index cannot narrow the text, or when cancel (may be null) was set while
+    // it read.
+    bool Matches(sqlite3 *db, const QString &text, std::vector<qint64> &rowids,
+                 const std::atomic_bool *cancel = nullptr) const;
 
     // For a text that is one pattern "*.ext" (ext without wildcards or dots):
     // its matches as Matches gives them, read on demand, and in count their

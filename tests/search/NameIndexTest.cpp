@@ -246,6 +246,31 @@ TEST_F(NameIndexTest, ASearchByExtensionIsCountedWithoutReadingItsMatches) {
     }
 }
 
+// Candidates the trigrams cannot decide are tested on the names in the
+// report itself, which may be a file the user can only read.
+TEST_F(NameIndexTest, CandidatesAreTestedInAReportThatIsOnlyRead) {
+    ASSERT_EQ(Build(), TNameIndexBuild::Built);
+    ASSERT_TRUE(QFile::setPermissions(report, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    SqliteConnection conn = OpenReadOnlyConnection(report);
+    sqlite3 *db = conn.get();
+    ASSERT_TRUE(EnsureSearchFunctions(db));
+    const std::unique_ptr<TNameIndex> index = TNameIndex::Open(db, indexPath);
+    ASSERT_TRUE(index);
+    for (const char *text : {"*img_00*.jpg", "*.jp?", "before?after.jpg;*.tx_"}) {
+        SCOPED_TRACE(text);
+        const Rows scan = RunSearch(db, BuildFastSearchQuery(QString::fromUtf8(text)), -1);
+        bool usedIndex = false;
+        const Rows indexed =
+            RunSearch(db, BuildCountedFastSearchQuery(db, QString::fromUtf8(text), index.get(), &usedIndex),
+                      kSearchTotalColumn);
+        EXPECT_TRUE(usedIndex);
+        EXPECT_GT(scan.ids.size(), 0);
+        EXPECT_EQ(indexed.ids, scan.ids);
+        EXPECT_EQ(indexed.count, scan.ids.size());
+    }
+    QFile::setPermissions(report, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 // Esc sets the search's flag: the index's own reading stops on it, and the
 // statement handed on is then the scan, which the same flag stops.
 TEST_F(NameIndexTest, AStoppedSearchStopsReadingTheIndex) {
@@ -258,10 +283,10 @@ TEST_F(NameIndexTest, AStoppedSearchStopsReadingTheIndex) {
         SCOPED_TRACE(text);
         std::vector<qint64> ids;
         stop = false;
-        EXPECT_TRUE(index->Matches(QString::fromUtf8(text), ids, &stop));
+        EXPECT_TRUE(index->Matches(conn.get(), QString::fromUtf8(text), ids, &stop));
         EXPECT_GT(ids.size(), 10u);
         stop = true;
-        EXPECT_FALSE(index->Matches(QString::fromUtf8(text), ids, &stop));
+        EXPECT_FALSE(index->Matches(conn.get(), QString::fromUtf8(text), ids, &stop));
         bool usedIndex = true;
         BuildCountedFastSearchQuery(conn.get(), QString::fromUtf8(text), index.get(), &usedIndex, &stop);
         EXPECT_FALSE(usedIndex);
@@ -269,7 +294,7 @@ TEST_F(NameIndexTest, AStoppedSearchStopsReadingTheIndex) {
     // Nothing stays in force once the flag is down again.
     stop = false;
     std::vector<qint64> ids;
-    EXPECT_TRUE(index->Matches(QStringLiteral("*.jpg"), ids, &stop));
+    EXPECT_TRUE(index->Matches(conn.get(), QStringLiteral("*.jpg"), ids, &stop));
 }
 
 TEST_F(NameIndexTest, OnlyACompleteBuildLeavesAnIndex) {
@@ -353,6 +378,10 @@ TEST_F(NameIndexTest, AChangedReportDropsItsIndexAndMarksDoNot) {
          }},
         // Its names were written another way: read as this format, they would mislead.
         {"an index of an earlier format", [&] {
+             SqliteConnection index = OpenExistingConnection(indexPath);
+             ExecStatements(index.get(), "UPDATE meta SET value = '3' WHERE key = 'format';");
+         }},
+        {"an index that says no format", [&] {
              SqliteConnection index = OpenExistingConnection(indexPath);
              ExecStatements(index.get(), "DELETE FROM meta WHERE key = 'format';");
          }},
