@@ -1,8 +1,9 @@
 // The name index on the benchmark report: building it (folded names into a
 // contentless trigram table of a side file, merged, renamed into place)
-// beside the bare INSERT ... SELECT of the raw names into such a table; and
-// the fast search through it, count and first page from one statement, as
-// the viewer runs it once the index is ready, beside the bare SQL it needs:
+// beside the bare INSERT ... SELECT of the raw names into such a table,
+// merged; and the fast search through it, count and first page from one
+// statement, as the viewer runs it once the index is ready, beside the bare
+// SQL it needs:
 // the index's candidates for the same phrase counted, then the first page
 // of those rows read from the table; for a search by extension, its count
 // read from the index's table of extensions, then the first page of the
@@ -48,7 +49,9 @@ double EnsureIndex() {
     return seconds;
 }
 
-// The bare build: the names as stored, into a fresh table of the same kind.
+// The bare build: the names as stored, into a fresh table of the same kind,
+// with the build's two settings (pending trigrams kept up to 64 MB, no
+// merging as it goes: faster than SQLite's defaults), merged once at its end.
 bool BareBuild(const std::string &report, const std::string &target) {
     std::error_code ec;
     std::filesystem::remove(target, ec);
@@ -62,9 +65,11 @@ bool BareBuild(const std::string &report, const std::string &target) {
     ok = ok && ExecSql(db, "BEGIN TRANSACTION;") &&
          ExecSql(db, "CREATE VIRTUAL TABLE names USING fts5(name, content='', columnsize=0,"
                      " tokenize='trigram case_sensitive 1');") &&
+         ExecSql(db, "INSERT INTO names (names, rank) VALUES ('hashsize', 67108864);"
+                     "INSERT INTO names (names, rank) VALUES ('automerge', 0);") &&
          ExecSql(db, "INSERT INTO names (rowid, name) SELECT rowid, F_NAME FROM src.struct_drive_table"
                      " WHERE F_NAME IS NOT NULL;") &&
-         ExecSql(db, "COMMIT;");
+         ExecSql(db, "INSERT INTO names (names) VALUES ('optimize');") && ExecSql(db, "COMMIT;");
     sqlite3_close(db);
     std::filesystem::remove(target, ec);
     return ok;

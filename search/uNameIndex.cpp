@@ -2,6 +2,7 @@
 
 #include "report/FileReplace.h"
 #include "report/TextConvert.h"
+#include "search/NameFeed.h"
 #include "search/uSearchFunctions.h"
 #include "search/utContinueSearchThread.h"
 
@@ -15,7 +16,9 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,23 +80,30 @@ bool HasPlainRowid(sqlite3 *db) {
     return st && sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int(st.get(), 0) == 0;
 }
 
+// Writes cp as UTF-8 at out; past the bytes written (at most four).
+char *PutUtf8(char *out, char32_t cp) {
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
 template <class Bytes>
 void AppendUtf8(Bytes &out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    char utf8[4];
+    out.append(utf8, PutUtf8(utf8, cp) - utf8);
 }
 
 // A character the trigram tokenizer reads back as itself from our UTF-8:
@@ -103,21 +113,47 @@ bool PlainForTrigrams(char32_t c) {
     return c > kEndMark && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
 }
 
+// FoldCase of the characters below it (ASCII, Latin, Greek, Cyrillic and
+// more) looked up in a table: folding the names is most of what the build
+// does beside SQLite.
+constexpr char32_t kTabledFolds = 0x800;
+
+const char32_t *TabledFolds() {
+    static const std::array<char32_t, kTabledFolds> folds = [] {
+        std::array<char32_t, kTabledFolds> table{};
+        for (char32_t c = 0; c < kTabledFolds; ++c)
+            table[c] = FoldCase(c);
+        return table;
+    }();
+    return folds.data();
+}
+
 // A name as the index holds it: every character folded as kiln_like folds,
 // then kEndMark. Any mapping of single characters keeps "contains" true, so
 // a name that kiln_like matches always holds the folded runs of its
 // pattern. False when a character is not plain: the name then stays out of
 // the trigram table.
 bool FoldName(const unsigned char *s, int bytes, std::string &out) {
-    out.clear(); // keeps its room for the next name
+    // Each byte read gives at most one character, of at most four bytes.
+    out.resize((static_cast<std::size_t>(bytes) + 1) * 4);
+    char *put = out.data();
+    const char32_t *folds = TabledFolds();
     bool plain = true;
     const unsigned char *end = s + bytes;
     while (s < end) {
-        const char32_t c = FoldCase(*s < 0x80 ? *s++ : ReadUtf8(s, end));
+        if (*s < 0x80) {
+            const char32_t c = folds[*s++];
+            plain = plain && c > kEndMark;
+            *put++ = static_cast<char>(c);
+            continue;
+        }
+        char32_t c = ReadUtf8(s, end);
+        c = c < kTabledFolds ? folds[c] : FoldCase(c);
         plain = plain && PlainForTrigrams(c);
-        AppendUtf8(out, c);
+        put = PutUtf8(put, c);
     }
-    AppendUtf8(out, kEndMark);
+    put = PutUtf8(put, kEndMark);
+    out.resize(static_cast<std::size_t>(put - out.data()));
     return plain;
 }
 
@@ -373,6 +409,114 @@ private:
 
 } // namespace
 
+namespace {
+
+// The report's names for the trigram table, read in slices of rowsPerRead
+// rows, a read transaction each, so the lock on the report is never held
+// for long, and handed on folded. Names the trigrams cannot carry go into
+// the table of odd names instead, as they come.
+class SlicedNames : public TNameFeed {
+public:
+    enum class Outcome { Reading, Done, Cancelled, ReadFailed, WriteFailed };
+
+    SlicedNames(sqlite3 *report, sqlite3_stmt *select, sqlite3_stmt *odd, qint64 first, qint64 last,
+                int rowsPerRead, const std::atomic_bool &cancel,
+                const std::function<void(qint64, qint64)> &progress, ExtensionCounts &extensions)
+        : m_report(report), m_select(select), m_odd(odd), m_first(first), m_total(Span(first, last)),
+          m_rowsPerRead(rowsPerRead), m_cancel(cancel), m_progress(progress), m_extensions(extensions),
+          m_next(first), m_more(last >= first) {}
+
+    bool Next(qint64 &id, const char *&name, int &bytes) override {
+        while (m_outcome == Outcome::Reading) {
+            if (!m_reading && !BeginSlice())
+                return false;
+            const int rc = sqlite3_step(m_select);
+            if (rc != SQLITE_ROW) {
+                EndSlice(rc);
+                continue;
+            }
+            m_rowid = sqlite3_column_int64(m_select, 0);
+            if (++m_rows % kRowsBetweenChecks == 0 && m_cancel.load(std::memory_order_relaxed))
+                return Stop(Outcome::Cancelled);
+            // A NULL name matches no pattern.
+            const auto *text = sqlite3_column_text(m_select, 1);
+            if (!text)
+                continue;
+            const int size = sqlite3_column_bytes(m_select, 1);
+            if (FoldName(text, size, m_folded)) {
+                m_extensions.Add(m_folded);
+                id = m_rowid;
+                name = m_folded.data();
+                bytes = static_cast<int>(m_folded.size());
+                return true;
+            }
+            sqlite3_reset(m_odd);
+            sqlite3_bind_int64(m_odd, 1, m_rowid);
+            sqlite3_bind_text(m_odd, 2, reinterpret_cast<const char *>(text), size, SQLITE_STATIC);
+            if (sqlite3_step(m_odd) != SQLITE_DONE)
+                return Stop(Outcome::WriteFailed);
+        }
+        return false;
+    }
+    bool Failed() const override { return m_outcome != Outcome::Done; }
+    Outcome outcome() const { return m_outcome; }
+
+private:
+    bool BeginSlice() {
+        if (!m_more)
+            return Stop(Outcome::Done);
+        if (m_cancel.load(std::memory_order_relaxed))
+            return Stop(Outcome::Cancelled);
+        m_reading.emplace(m_report);
+        if (!m_reading->began)
+            return Stop(Outcome::ReadFailed);
+        sqlite3_reset(m_select);
+        sqlite3_bind_int64(m_select, 1, m_next);
+        sqlite3_bind_int64(m_select, 2, m_rowsPerRead);
+        m_rows = 0;
+        m_rowid = m_next;
+        return true;
+    }
+    void EndSlice(int rc) {
+        if (rc != SQLITE_DONE) {
+            Stop(Outcome::ReadFailed);
+            return;
+        }
+        m_more = m_rows == m_rowsPerRead && m_rowid < std::numeric_limits<qint64>::max();
+        // The next slice begins at the row after the last one read.
+        m_next = m_rowid + (m_more ? 1 : 0);
+        m_reading.reset();
+        // Between slices, with the report free.
+        if (m_more && m_progress)
+            m_progress(std::min(Span(m_first, m_rowid), m_total), m_total);
+    }
+    bool Stop(Outcome outcome) {
+        m_outcome = outcome;
+        sqlite3_reset(m_select);
+        m_reading.reset();
+        return false;
+    }
+
+    sqlite3 *m_report;
+    sqlite3_stmt *m_select;
+    sqlite3_stmt *m_odd;
+    const qint64 m_first;
+    const qint64 m_total;
+    const int m_rowsPerRead;
+    const std::atomic_bool &m_cancel;
+    const std::function<void(qint64, qint64)> &m_progress;
+    ExtensionCounts &m_extensions;
+    std::optional<ReadTransaction> m_reading;
+    std::string m_folded;
+    qint64 m_next;
+    qint64 m_rowid = 0;
+    int m_rows = 0;
+    bool m_more;
+    Outcome m_outcome = Outcome::Reading;
+};
+
+} // namespace
+
 QString NameIndexFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/name-index");
 }
@@ -476,61 +620,27 @@ TNameIndexBuild BuildNameIndex(const QString &reportPath, const QString &indexPa
             !Exec(idx, "BEGIN TRANSACTION;") || !Exec(idx, kCreateIndexSql))
             return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
 
-        // A slice of rows per read transaction: the lock on the report is
-        // never held for long.
         SqliteStatement select = Prepare(report.get(), "SELECT rowid, F_NAME FROM struct_drive_table "
                                                        "WHERE rowid >= ? ORDER BY rowid LIMIT ?;");
-        SqliteStatement insert = Prepare(idx, "INSERT INTO names (rowid, name) VALUES (?, ?);");
         SqliteStatement odd = Prepare(idx, "INSERT INTO odd_names (id, name) VALUES (?, ?);");
+        SqliteStatement insert =
+            EnsureNameFeed(idx) ? Prepare(idx, "INSERT INTO names (rowid, name) SELECT id, name FROM kiln_name_feed(?);")
+                                : nullptr;
         if (!select || !insert || !odd)
             return Failed(error, QStringLiteral("Cannot index ") + reportPath, select ? idx : report.get());
-        std::string folded;
         ExtensionCounts extensions;
-        const qint64 total = Span(first, last);
-        // The next slice begins at the row after the last one read.
-        qint64 next = first;
-        for (bool more = last >= first; more;) {
-            if (cancel.load(std::memory_order_relaxed))
-                return TNameIndexBuild::Cancelled;
-            ReadTransaction reading(report.get());
-            if (!reading.began)
-                return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
-            sqlite3_reset(select.get());
-            sqlite3_bind_int64(select.get(), 1, next);
-            sqlite3_bind_int64(select.get(), 2, rowsPerRead);
-            int rows = 0;
-            sqlite3_int64 rowid = next;
-            while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-                rowid = sqlite3_column_int64(select.get(), 0);
-                if (++rows % kRowsBetweenChecks == 0 && cancel.load(std::memory_order_relaxed))
-                    return TNameIndexBuild::Cancelled;
-                // A NULL name matches no pattern.
-                const auto *name = sqlite3_column_text(select.get(), 1);
-                if (!name)
-                    continue;
-                const int bytes = sqlite3_column_bytes(select.get(), 1);
-                const bool plain = FoldName(name, bytes, folded);
-                if (plain)
-                    extensions.Add(folded);
-                sqlite3_stmt *into = plain ? insert.get() : odd.get();
-                sqlite3_reset(into);
-                sqlite3_bind_int64(into, 1, rowid);
-                if (plain)
-                    sqlite3_bind_text(into, 2, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
-                else
-                    sqlite3_bind_text(into, 2, reinterpret_cast<const char *>(name), bytes, SQLITE_STATIC);
-                if (sqlite3_step(into) != SQLITE_DONE)
-                    return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
-            }
-            if (rc != SQLITE_DONE)
-                return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
-            more = rows == rowsPerRead && rowid < std::numeric_limits<qint64>::max();
-            next = rowid + (more ? 1 : 0);
-            // Between slices, with the report free.
-            if (more && progress) {
-                reading.End();
-                progress(std::min(Span(first, rowid), total), total);
-            }
+        SlicedNames names(report.get(), select.get(), odd.get(), first, last, rowsPerRead, cancel, progress,
+                          extensions);
+        BindNameFeed(insert.get(), 1, &names);
+        rc = sqlite3_step(insert.get());
+        switch (names.outcome()) {
+        case SlicedNames::Outcome::Cancelled:
+            return TNameIndexBuild::Cancelled;
+        case SlicedNames::Outcome::ReadFailed:
+            return Failed(error, QStringLiteral("Cannot read the names of ") + reportPath, report.get());
+        default:
+            if (rc != SQLITE_DONE || names.outcome() != SlicedNames::Outcome::Done)
+                return Failed(error, QStringLiteral("Cannot write ") + work.path, idx);
         }
         insert.reset();
         odd.reset();
