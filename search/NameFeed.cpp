@@ -1,6 +1,7 @@
 #include "search/NameFeed.h"
 
 #include "report/SqliteHandles.h"
+#include "search/TableFunction.h"
 
 #include <new>
 
@@ -32,36 +33,10 @@ int Advance(FeedCursor *cursor) {
 }
 
 int FeedConnect(sqlite3 *db, void *, int, const char *const *, sqlite3_vtab **table, char **) {
-    const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(id INTEGER, name TEXT, feed HIDDEN);");
-    if (rc != SQLITE_OK)
-        return rc;
-    *table = static_cast<sqlite3_vtab *>(sqlite3_malloc(sizeof(sqlite3_vtab)));
-    if (!*table)
-        return SQLITE_NOMEM;
-    **table = sqlite3_vtab{};
-    return SQLITE_OK;
+    return ConnectTableFunction(db, "CREATE TABLE x(id INTEGER, name TEXT, feed HIDDEN);", table);
 }
 
-int FeedDisconnect(sqlite3_vtab *table) {
-    sqlite3_free(table);
-    return SQLITE_OK;
-}
-
-int FeedBestIndex(sqlite3_vtab *, sqlite3_index_info *info) {
-    for (int i = 0; i < info->nConstraint; ++i) {
-        const auto &c = info->aConstraint[i];
-        if (c.usable && c.iColumn == kFeedArgument && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
-            info->aConstraintUsage[i].argvIndex = 1;
-            info->aConstraintUsage[i].omit = 1;
-            info->idxNum = 1;
-            info->estimatedCost = 1000;
-            return SQLITE_OK;
-        }
-    }
-    // Without its argument the table is empty; no plan should want that.
-    info->estimatedCost = 1e300;
-    return SQLITE_OK;
-}
+int FeedBestIndex(sqlite3_vtab *, sqlite3_index_info *info) { return BestIndexWithArgument(info, kFeedArgument); }
 
 int FeedOpen(sqlite3_vtab *, sqlite3_vtab_cursor **cursor) {
     auto *opened = new (std::nothrow) FeedCursor;
@@ -109,7 +84,7 @@ sqlite3_module MakeFeedModule() {
     // No xCreate: usable only as kiln_name_feed(...), never by CREATE VIRTUAL TABLE.
     m.xConnect = FeedConnect;
     m.xBestIndex = FeedBestIndex;
-    m.xDisconnect = FeedDisconnect;
+    m.xDisconnect = DisconnectTableFunction;
     m.xOpen = FeedOpen;
     m.xClose = FeedClose;
     m.xFilter = FeedFilter;

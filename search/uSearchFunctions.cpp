@@ -2,6 +2,7 @@
 
 #include "browse/uReportDate.h"
 #include "report/SqliteHandles.h"
+#include "search/TableFunction.h"
 
 #include <QChar>
 #include <QString>
@@ -174,38 +175,10 @@ constexpr int kRowidsValue = 0;
 constexpr int kRowidsArgument = 1;
 
 int RowidsConnect(sqlite3 *db, void *, int, const char *const *, sqlite3_vtab **table, char **) {
-    const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(value INTEGER, ids HIDDEN);");
-    if (rc != SQLITE_OK)
-        return rc;
-    *table = static_cast<sqlite3_vtab *>(sqlite3_malloc(sizeof(sqlite3_vtab)));
-    if (!*table)
-        return SQLITE_NOMEM;
-    **table = sqlite3_vtab{};
-    sqlite3_vtab_config(db, SQLITE_VTAB_INNOCUOUS);
-    return SQLITE_OK;
+    return ConnectTableFunction(db, "CREATE TABLE x(value INTEGER, ids HIDDEN);", table);
 }
 
-int RowidsDisconnect(sqlite3_vtab *table) {
-    sqlite3_free(table);
-    return SQLITE_OK;
-}
-
-int RowidsBestIndex(sqlite3_vtab *, sqlite3_index_info *info) {
-    for (int i = 0; i < info->nConstraint; ++i) {
-        const auto &c = info->aConstraint[i];
-        if (c.usable && c.iColumn == kRowidsArgument && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
-            info->aConstraintUsage[i].argvIndex = 1;
-            info->aConstraintUsage[i].omit = 1;
-            info->idxNum = 1;
-            info->estimatedCost = 1000;
-            info->estimatedRows = 1000;
-            return SQLITE_OK;
-        }
-    }
-    // Without its argument the table is empty; no plan should want that.
-    info->estimatedCost = 1e300;
-    return SQLITE_OK;
-}
+int RowidsBestIndex(sqlite3_vtab *, sqlite3_index_info *info) { return BestIndexWithArgument(info, kRowidsArgument); }
 
 int RowidsOpen(sqlite3_vtab *, sqlite3_vtab_cursor **cursor) {
     try {
@@ -283,7 +256,7 @@ sqlite3_module MakeRowidsModule() {
     // No xCreate: usable only as kiln_rowids(...), never by CREATE VIRTUAL TABLE.
     m.xConnect = RowidsConnect;
     m.xBestIndex = RowidsBestIndex;
-    m.xDisconnect = RowidsDisconnect;
+    m.xDisconnect = DisconnectTableFunction;
     m.xOpen = RowidsOpen;
     m.xClose = RowidsClose;
     m.xFilter = RowidsFilter;
