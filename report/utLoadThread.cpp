@@ -189,15 +189,20 @@ QStringList StandInForShownColumns(sqlite3 *db) {
     const QSet<QString> have = ColumnsOf(db, "struct_drive_table");
     QStringList missing;
     QByteArray added;
-    for (const char *column : TreeColumnsOf(TreeColumnUse::ShownOnly)) {
-        if (have.contains(QString::fromLatin1(column)))
-            continue;
-        missing << QString::fromLatin1(column);
-        added += QByteArray(", NULL AS ") + column;
+    for (const TreeColumnUse use : {TreeColumnUse::ShownOnly, TreeColumnUse::SearchOnly}) {
+        for (const char *column : TreeColumnsOf(use)) {
+            if (have.contains(QString::fromLatin1(column)))
+                continue;
+            // A column only the searches select means nothing to the user:
+            // it is stood in for without a word.
+            if (use == TreeColumnUse::ShownOnly)
+                missing << QString::fromLatin1(column);
+            added += QByteArray(", NULL AS ") + column;
+        }
     }
     // A temporary view of the same name comes first for every statement of
     // this connection; the report itself is not touched.
-    if (!missing.isEmpty())
+    if (!added.isEmpty())
         ExecStatements(db, "CREATE TEMP VIEW IF NOT EXISTS struct_drive_table AS SELECT rowid AS rowid, *" + added +
                                " FROM main.struct_drive_table;");
     return missing;

@@ -77,9 +77,9 @@ bool PrepareReport(const QString &path, const std::function<void(const QString &
 // show a tree (the ones it only shows may be missing); false with the
 // reason (and its cause, when asked) otherwise.
 bool TreeTableUsable(sqlite3 *db, QString *reason, ErrorCause *cause = nullptr);
-// Lets the connection read the columns the viewer only shows from a tree
-// table that lacks them, as empty ones; returns their names (none: nothing
-// done). Raises ESQLite3.
+// Lets the connection read the columns the viewer only shows, and those only
+// the searches select, from a tree table that lacks them, as empty ones;
+// returns the names of the shown ones that are missing. Raises ESQLite3.
 QStringList StandInForShownColumns(sqlite3 *db);
 // Checks that the marks table is a table with the columns the viewer
 // writes; false with the reason otherwise.

@@ -4,6 +4,7 @@
 #include "report/IndexBuildProgress.h"
 #include "report/SqliteHandles.h"
 #include "report/TextConvert.h"
+#include "report/TreeRow.h"
 #include "report/uSQLiteFunc.h"
 #include "report/utLoadThread.h"
 
@@ -281,9 +282,23 @@ namespace {
 
 // A column the viewer only shows is missing: whether or not the preparation
 // fails (F_UPDATE has an index, F_CHILDREN_SIZE none), the tree can be shown,
-// with the column read as empty and the file untouched.
+// with the column read as empty and the file untouched. A column only the
+// searches select is stood in for as well, and the searches' rows still come.
 TEST(PrepareReport, AMissingShownColumnLeavesTheTreeShowable) {
     QTemporaryDir dir;
+    {
+        const QString path = dir.filePath(QStringLiteral("F_FLAGS.veskrep"));
+        WriteReport(path, {.droppedColumn = QStringLiteral("F_FLAGS")});
+        PreparationFailure failure;
+        EXPECT_TRUE(PrepareReport(path, {}, &failure)) << failure.error.toStdString();
+        SqliteConnection db = OpenExistingConnection(path);
+        EXPECT_EQ(StandInForShownColumns(db.get()), QStringList()) << "not shown: nothing to tell";
+        SqliteStatement st =
+            Prepare(db.get(), TreeSelectText<TreeSelect::Search, " FROM struct_drive_table WHERE ID_FILE = 2;">());
+        ASSERT_TRUE(st) << sqlite3_errmsg(db.get());
+        ASSERT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_type(st.get(), TreePosition(TreeSelect::Search, TreeColumn::Flags)), SQLITE_NULL);
+    }
     for (const char *column : {"F_UPDATE", "F_CHILDREN_SIZE"}) {
         SCOPED_TRACE(column);
         const QString path = dir.filePath(QStringLiteral("%1.veskrep").arg(QLatin1String(column)));
