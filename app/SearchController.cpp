@@ -7,6 +7,7 @@
 #include "platform/MainThread.h"
 #include "platform/WorkerThread.h"
 #include "platform/ufWaitForm.h"
+#include "report/ErrorReason.h"
 #include "search/uSearchLang.h"
 #include "search/uSearchMessages.h"
 #include "search/uNameIndex.h"
@@ -416,7 +417,7 @@ void SearchController::LoadPage(TSearchStart *start) {
                 m_session.rowsRead = 0;
                 const qint64 found = start->total >= 0 ? start->total : outcome.total;
                 // A search stopped before its count says nothing of it.
-                const bool unknown = found < 0 && outcome.interrupted;
+                const bool unknown = found < 0 && (outcome.interrupted || outcome.failure != SQLITE_OK);
                 ui.lbl_FoundedCount->setText(unknown ? QStringLiteral("—") : QString::number(std::max<qint64>(found, 0)));
                 ui.lbl_FoundedCount->adjustSize();
             }
@@ -431,9 +432,10 @@ void SearchController::LoadPage(TSearchStart *start) {
         });
         busy->RequestClose();
     }
-    // A stopped statement would begin again at its first row: no page follows it.
-    m_interrupted = outcome.interrupted;
-    if (outcome.interrupted)
+    // A stopped statement would begin again at its first row, a failed one
+    // goes no further: no page follows either.
+    m_interrupted = outcome.interrupted || outcome.failure != SQLITE_OK;
+    if (m_interrupted)
         NoMoreResults();
     ui.gb_MoreResults->setVisible(true);
     ui.lbl_ShownCount->setText(ShownRangeText(ui.lbl_ShownCount->text(), files.TotalCount()));
@@ -456,6 +458,10 @@ void SearchController::LoadPage(TSearchStart *start) {
             m_parts.pageShown(m_shown.number);
     }
     ShowOutcome();
+    if (outcome.failure != SQLITE_OK)
+        ShowSearchMessage(SearchLang::Failed + QLatin1Char('\r') +
+                              ReasonText(SqliteErrorCause(outcome.failure, outcome.failureText), outcome.failureText),
+                          mtError);
 }
 
 void SearchController::FullSearch() {

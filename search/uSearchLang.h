@@ -8,6 +8,7 @@ inline const QString SelectAll = QStringLiteral("Выделить все");
 inline const QString WaitSearch = QStringLiteral("Поиск");
 inline const QString NotFound = QStringLiteral("Файлов с данными характеристиками не найдено");
 inline const QString Interrupted = QStringLiteral("Поиск прерван");
+inline const QString Failed = QStringLiteral("Поиск прерван: отчет не удалось прочитать.");
 inline const QString IndexBuilding = QStringLiteral("Индекс имен: %1%");
 inline const QString IndexBuildingHint =
     QStringLiteral("Строится индекс имен. Пока он не готов, поиск просматривает весь отчет.");

@@ -79,7 +79,14 @@ TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fil
         post(Msg::NoMoreResults);
     }
     outcome.interrupted = rc == SQLITE_INTERRUPT;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_INTERRUPT)
+        NoteSearchFailure(db, rc, outcome);
     return outcome;
+}
+
+void NoteSearchFailure(sqlite3 *db, int rc, TPageOutcome &outcome) {
+    outcome.failure = rc;
+    outcome.failureText = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
 namespace {
@@ -110,13 +117,25 @@ void TThread_ContinueSearch::Execute() {
         SearchCancelScope cancelling(m_job.db, m_job.cancel);
         start->statement = PrepareSearch(m_job.db, start->query(m_job.db));
         statement = start->statement.get();
-        if (statement && start->countFirst) {
+        if (!statement) {
+            // Said as a failure, never as a search that found nothing.
+            if (m_job.cancel && m_job.cancel->load()) {
+                m_job.outcome->interrupted = true;
+            } else {
+                const int code = sqlite3_errcode(m_job.db);
+                NoteSearchFailure(m_job.db, code != SQLITE_OK ? code : SQLITE_ERROR, *m_job.outcome);
+            }
+            return;
+        }
+        if (start->countFirst) {
             int rc = SQLITE_OK;
             start->total = CountSearchRows(statement, &rc);
             sqlite3_reset(statement);
-            if (rc == SQLITE_INTERRUPT) {
+            if (rc != SQLITE_DONE) {
                 start->total = -1; // a part of the count is no count
-                m_job.outcome->interrupted = true;
+                m_job.outcome->interrupted = rc == SQLITE_INTERRUPT;
+                if (rc != SQLITE_INTERRUPT)
+                    NoteSearchFailure(m_job.db, rc, *m_job.outcome);
                 return;
             }
         }
@@ -134,6 +153,8 @@ void TThread_ContinueSearch::Execute() {
             m_job.outcome->interrupted = rc == SQLITE_INTERRUPT;
             if (rc == SQLITE_DONE)
                 PostMessage(m_mainWindow, Msg::NoMoreResults);
+            else if (rc != SQLITE_INTERRUPT)
+                NoteSearchFailure(m_job.db, rc, *m_job.outcome);
             return;
         }
     }

@@ -39,6 +39,10 @@ struct TPageOutcome {
     // The total a counted statement carries in each row (its column after
     // kSearchColumns); -1 when the page read no row of one.
     qint64 total = -1;
+    // SQLite's code and words when the statement could not be made or a step
+    // failed (a damaged report); SQLITE_OK otherwise.
+    int failure = 0;
+    QString failureText;
 };
 
 // Reads at most limit rows from statement into page.results and adds a node
@@ -54,6 +58,9 @@ struct TPageOutcome {
 TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fileList, CheckNode *selectAllNode,
                             int limit, TSearchPage &page, const std::function<void(int message)> &post,
                             const std::atomic_bool *cancel = nullptr);
+
+// Notes in outcome that a step answered rc, an error, with db's words for it.
+void NoteSearchFailure(sqlite3 *db, int rc, TPageOutcome &outcome);
 
 // A search begun on the worker, so that neither collecting the matches nor
 // counting them holds the window: the worker builds and prepares the

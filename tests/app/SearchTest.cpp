@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -294,6 +295,44 @@ TEST_F(Search, ClosingTheReportEndsThePendingSearch) {
     w->mi_MoreResultsClick();
     EXPECT_EQ(Shown(), QStringLiteral("0 - 0"));
     EXPECT_TRUE(w->mi_MoreResults->isEnabled());
+}
+
+// A report whose pages cannot be read stops the search with the reason said,
+// never as a search that found nothing, and no further page is offered.
+class SearchUnreadable : public WindowTest {
+protected:
+    // Alive until the window is closed: the broken file may refuse its commit.
+    MessageCapture m_dialogs;
+};
+
+TEST_F(SearchUnreadable, ABrokenPageStopsTheSearchAndSaysWhy) {
+    WriteReport(FreshPath(QStringLiteral("unreadable.veskrep")), Rows());
+    AddManyFiles(m_path);
+    // The rows are written before the viewer adds its indexes: a page three
+    // quarters into the file as it is now holds rows of "many".
+    const qint64 before = QFileInfo(m_path).size();
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(18);
+    file.close();
+    const int pageSize = (uchar(header[16]) << 8) | uchar(header[17]);
+    ASSERT_GT(before / pageSize, 8);
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(before * 3 / 4 / pageSize * pageSize));
+    file.write(QByteArray(pageSize, '\0'));
+    file.close();
+
+    w->edit_Search->setText(QStringLiteral("*q*")); // a scan of every row
+    w->tb_FastSearchClick();
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages[0].text.startsWith(QStringLiteral("Поиск прерван: отчет не удалось прочитать.\r")))
+        << m_dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(m_dialogs.messages[0].text.contains(QStringLiteral("База данных в файле повреждена.")));
+    EXPECT_EQ(m_dialogs.messages[0].kind, mtError);
+    EXPECT_EQ(w->lbl_FoundedCount->text(), QStringLiteral("—"));
+    EXPECT_EQ(w->lbl_NothingFound->text(), QStringLiteral("Поиск прерван"));
+    EXPECT_FALSE(w->mi_MoreResults->isEnabled());
 }
 
 // Esc pressed while a scan runs stops it: the list says the search was
