@@ -23,6 +23,11 @@ void TMainForm::MakeUserWork() {
         RefreshShownMarks();
         StatisticsMarksChanged();
     };
+    window.commentsChanged = [this](const QList<qint64> &ids) {
+        RefreshCommentFlags(ids);
+        if (m_info->Item())
+            m_info->ShowComment();
+    };
     window.writeStatus = [this](const QString &text) {
         WriteStatusLabel()->setText(text);
         WriteStatusLabel()->setToolTip(text);

@@ -176,6 +176,9 @@ void UserWork::OfferRecovery() {
     // Through the same engine as the user's own marks; the log is written
     // afresh with what was restored, which is now unsaved work.
     QString error;
+    // An undo or redo in the log can only touch what the log's own
+    // operations did since the last save.
+    QList<qint64> commented;
     for (const MarkOperation &op : log.ops) {
         try {
             m_work->Apply(op);
@@ -184,9 +187,13 @@ void UserWork::OfferRecovery() {
             break;
         }
         m_log->Append(op);
+        if (op.kind == MarkOperation::Kind::Comment)
+            commented << op.id;
     }
     FlushLog();
     m_window.refreshMarks();
+    if (m_window.commentsChanged)
+        m_window.commentsChanged(commented);
     m_window.historyChanged();
     if (!error.isEmpty())
         ShowAppMessage(Sentence(Lang::MsgRestoreFailed, error), AppMsgKind::Error);

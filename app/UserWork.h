@@ -26,6 +26,8 @@ public:
     struct Window {
         // The table changed under the views: they show its marks again.
         std::function<void()> refreshMarks;
+        // The comments of these items changed under the views.
+        std::function<void(const QList<qint64> &)> commentsChanged;
         // The status bar's note on writing (empty: none).
         std::function<void(const QString &)> writeStatus;
         // Read-only or not: the comment box and Save follow.

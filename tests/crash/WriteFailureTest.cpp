@@ -382,6 +382,7 @@ TEST(Recovery, TheLogOfAKilledSessionIsOfferedAndDroppedWhenSavedOrDeclined) {
             log.Append(MarkOperation::Mark(1, CheckState::Ticked));
             log.Append(MarkOperation::Mark(3, CheckState::Unticked));
             log.Append(MarkOperation::Comment(4, QStringLiteral("см. ✓")));
+            log.Append(MarkOperation::Comment(1, QStringLiteral("папка")));
             ASSERT_TRUE(log.Flush(0));
         }
         QStringList asked;
@@ -392,8 +393,14 @@ TEST(Recovery, TheLogOfAKilledSessionIsOfferedAndDroppedWhenSavedOrDeclined) {
         auto w = OpenWindow(report);
         SetRecoveryQuestionHook(previous);
         EXPECT_EQ(asked.size(), 1);
-        EXPECT_EQ(w->UnsavedOperations().size(), c.restored ? 3 : 0);
+        EXPECT_EQ(w->UnsavedOperations().size(), c.restored ? 4 : 0);
         EXPECT_EQ(QFile::exists(logPath), c.restored) << "declined: dropped; restored: kept until saved";
+        // The folder tree was shown before the replay: its comment mark follows.
+        CheckTree &tree = w->FolderTree();
+        const TDirectoryList *folder = RecordOfNode(tree, tree.FirstChild(tree.FirstChild(nullptr)));
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(folder->id, 1);
+        EXPECT_EQ(folder->HasComment(), c.restored);
         sqlite3 *db = w->MainConnection();
         EXPECT_EQ(IsTicked(EffectiveMark(db, 2)), c.restored);
         EXPECT_EQ(IsPartly(EffectiveMark(db, 1)), c.restored);
