@@ -371,14 +371,20 @@ public:
             return;
         // Looked up by its bytes in the name: a key is made only for a new one.
         const std::string_view extension = folded.substr(dot + 1, folded.size() - dot - 2);
-        const auto known = m_counts.find(extension);
-        if (known != m_counts.end())
-            ++known->second;
-        else
-            m_counts.emplace(extension, 1);
+        // The names of a folder often share their extension: the last one is tried first.
+        if (m_last && m_last->first == extension) {
+            ++m_last->second;
+            return;
+        }
+        auto known = m_counts.find(extension);
+        if (known == m_counts.end())
+            known = m_counts.emplace(extension, 0).first;
+        ++known->second;
+        m_last = &*known;
         if (m_counts.size() > kMostExtensions) {
             m_kept = false;
             m_counts.clear();
+            m_last = nullptr;
         }
     }
     // Into the index's tables; a table that was given up is left empty.
@@ -404,6 +410,7 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, qint64, Hash, std::equal_to<>> m_counts;
+    std::pair<const std::string, qint64> *m_last = nullptr; // stays valid while its entry does
     bool m_kept = true;
 };
 
