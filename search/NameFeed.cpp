@@ -19,12 +19,11 @@ struct FeedCursor {
     TNameFeed *feed = nullptr;
     qint64 id = 0;
     const char *name = nullptr;
-    int bytes = 0;
     bool ended = true;
 };
 
 int Advance(FeedCursor *cursor) {
-    cursor->ended = !cursor->feed || !cursor->feed->Next(cursor->id, cursor->name, cursor->bytes);
+    cursor->ended = !cursor->feed || !cursor->feed->Next(cursor->id, cursor->name);
     if (!cursor->ended || !cursor->feed || !cursor->feed->Failed())
         return SQLITE_OK;
     sqlite3_free(cursor->base.pVtab->zErrMsg);
@@ -68,9 +67,11 @@ int FeedColumn(sqlite3_vtab_cursor *base, sqlite3_context *ctx, int column) {
     if (column == kIdColumn)
         sqlite3_result_int64(ctx, cursor->id);
     // Not copied: the statement is done with a row before it asks for the
-    // next, and only then does the feed reuse the bytes.
+    // next, and only then does the feed reuse the bytes. Told by its NUL, so
+    // that a reader of the text takes it as it is instead of copying it to
+    // end it.
     else if (column == kNameColumn)
-        sqlite3_result_text(ctx, cursor->name, cursor->bytes, SQLITE_STATIC);
+        sqlite3_result_text(ctx, cursor->name, -1, SQLITE_STATIC);
     return SQLITE_OK; // the hidden argument reads as NULL
 }
 

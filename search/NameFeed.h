@@ -12,9 +12,10 @@ struct sqlite3_stmt;
 class TNameFeed {
 public:
     virtual ~TNameFeed() = default;
-    // The next row: its id and its name's UTF-8 bytes, which stay valid
-    // until the next call. False at the end, or when the feed failed.
-    virtual bool Next(qint64 &id, const char *&name, int &bytes) = 0;
+    // The next row: its id and its name, UTF-8 ending in its first NUL,
+    // which stays valid until the next call. False at the end, or when the
+    // feed failed.
+    virtual bool Next(qint64 &id, const char *&name) = 0;
     // True when the last Next ended the rows by a failure: the statement
     // then fails too.
     virtual bool Failed() const = 0;

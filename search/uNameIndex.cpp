@@ -433,7 +433,7 @@ public:
           m_rowsPerRead(rowsPerRead), m_cancel(cancel), m_progress(progress), m_extensions(extensions),
           m_next(first), m_more(last >= first) {}
 
-    bool Next(qint64 &id, const char *&name, int &bytes) override {
+    bool Next(qint64 &id, const char *&name) override {
         while (m_outcome == Outcome::Reading) {
             if (!m_reading && !BeginSlice())
                 return false;
@@ -450,11 +450,11 @@ public:
             if (!text)
                 continue;
             const int size = sqlite3_column_bytes(m_select, 1);
+            // A plain name holds no NUL: its string ends where it does.
             if (FoldName(text, size, m_folded)) {
                 m_extensions.Add(m_folded);
                 id = m_rowid;
-                name = m_folded.data();
-                bytes = static_cast<int>(m_folded.size());
+                name = m_folded.c_str();
                 return true;
             }
             sqlite3_reset(m_odd);
