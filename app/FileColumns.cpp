@@ -1,5 +1,6 @@
 #include "app/FileColumns.h"
 
+#include "browse/uExtraFunctions.h"
 #include "platform/CheckTree.h"
 #include "platform/CheckTreeView.h"
 #include "platform/MainThread.h"
@@ -11,12 +12,16 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace {
 
 constexpr int kNameMinimum = 160;
-constexpr int kLastMinimum = 80;
+// The type column's floor, in average characters: most type names read whole.
+constexpr int kTypeCharacters = 16;
+// The widest size shown in full: ten digits of kilobytes.
+constexpr qint64 kWidestSize = 9'999'999'999LL * 1024;
 // Rows measured at most: the first screens of a long list tell enough.
 constexpr int kMeasuredRows = 2000;
 // Beside a cell's text: its margins, and a little air.
@@ -26,7 +31,21 @@ constexpr int kNameLead = 47 + 4 + 6;
 
 } // namespace
 
-QList<int> FitColumnWidths(const QList<int> &wanted, int room) {
+QList<int> ColumnFloors(const QFontMetrics &metrics, int columns) {
+    QList<int> floors(columns, 0);
+    const int date = metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + kCellPadding;
+    const int atLeast[] = {kNameMinimum,
+                           metrics.horizontalAdvance(SizeText(kWidestSize)) + kCellPadding,
+                           date,
+                           date,
+                           date,
+                           metrics.averageCharWidth() * kTypeCharacters + kCellPadding};
+    for (int c = 0; c < columns && c < int(std::size(atLeast)); ++c)
+        floors[c] = atLeast[c];
+    return floors;
+}
+
+QList<int> FitColumnWidths(const QList<int> &wanted, int room, int lastMinimum) {
     QList<int> widths = wanted;
     if (widths.isEmpty())
         return widths;
@@ -37,7 +56,7 @@ QList<int> FitColumnWidths(const QList<int> &wanted, int room) {
     const int over = std::accumulate(widths.begin(), widths.end(), 0) - room;
     if (over > 0 && widths.size() > 1) {
         int &last = widths.back();
-        last = std::max(std::min(last, kLastMinimum), last - over);
+        last = std::max(std::min(last, lastMinimum), last - over);
     }
     return widths;
 }
@@ -52,9 +71,14 @@ FileColumns::FileColumns(CheckTreeView *list) : QObject(list), m_list(list) {
 
 bool FileColumns::eventFilter(QObject *, QEvent *event) {
     // The window may get its real size only once shown (maximized by the
-    // window manager): a list that was not measured at its size yet is.
-    if (event->type() == QEvent::Resize && !m_fitted)
-        Fit();
+    // window manager): a list that was not measured at its size yet is; one
+    // that was shares its new width out again.
+    if (event->type() == QEvent::Resize && !m_users) {
+        if (m_fitted)
+            FitToRoom();
+        else
+            Fit();
+    }
     return false;
 }
 
@@ -74,12 +98,11 @@ QList<int> FileColumns::Wanted() const {
     QHeaderView *header = m_list->Header();
     const QFontMetrics metrics(m_list->font());
     QList<int> wanted;
+    // The floors hold before any row is shown, and against the first rows
+    // of a small folder that a later, bigger one outgrows.
+    const QList<int> floors = ColumnFloors(metrics, header->count());
     for (int c = 0; c < header->count(); ++c)
-        wanted << header->sectionSizeHint(c);
-    // Every date has the same shape: the columns fit it before any is shown.
-    const int date = metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + kCellPadding;
-    for (int c = 2; c <= 4 && c < wanted.size(); ++c)
-        wanted[c] = std::max(wanted[c], date);
+        wanted << std::max(header->sectionSizeHint(c), floors[c]);
     CheckTree *tree = m_list->Tree();
     if (!tree || !m_list->OnGetText)
         return wanted;
@@ -99,16 +122,22 @@ void FileColumns::Fit() {
     AssertMainThread();
     if (m_users || m_list->IsFrozen())
         return;
+    m_wanted = Wanted();
+    FitToRoom();
+    m_fitted = m_list->isVisible() && m_list->VisibleRowCount() > 0;
+}
+
+void FileColumns::FitToRoom() {
     const int room = m_list->width() - 2 * m_list->frameWidth() - m_list->verticalScrollBar()->sizeHint().width();
     QHeaderView *header = m_list->Header();
-    if (room <= 0 || header->count() == 0)
+    if (room <= 0 || header->count() == 0 || m_wanted.size() != header->count())
         return;
-    const QList<int> widths = FitColumnWidths(Wanted(), room);
+    const int lastFloor = ColumnFloors(QFontMetrics(m_list->font()), header->count()).constLast();
+    const QList<int> widths = FitColumnWidths(m_wanted, room, lastFloor);
     m_fitting = true;
     for (int i = 0; i < widths.size(); ++i)
         header->resizeSection(i, widths[i]);
     m_fitting = false;
-    m_fitted = m_list->isVisible() && m_list->VisibleRowCount() > 0;
 }
 
 void FileColumns::Save() const {

@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "platform/CheckTreeView.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <gtest/gtest.h>
@@ -23,8 +24,8 @@ TEST(FileColumns, TheNameTakesTheRestAndTheLastColumnGivesWayFirst) {
         {"narrower still: the last column at its minimum", 500, {160, 80, 130, 130, 130, 80}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FitColumnWidths(wanted, c.room), c.expected) << c.what;
-    EXPECT_EQ(FitColumnWidths({100, 50}, 120), (QList<int>{100, 50}))
+        EXPECT_EQ(FitColumnWidths(wanted, c.room, 80), c.expected) << c.what;
+    EXPECT_EQ(FitColumnWidths({100, 50}, 120, 80), (QList<int>{100, 50}))
         << "a short name keeps what it wants, a narrow last column all of its own";
 }
 
@@ -97,4 +98,57 @@ TEST(FileColumns, FitTheirContentsWithinCommonWindowsAndKeepTheUsersWidths) {
     ASSERT_NO_FATAL_FAILURE(ClickItem(window.tv_FolderTree, window.FolderTree().FirstChild(nullptr)));
     ASSERT_TRUE(WaitFor([&] { return window.tv_FilesTree->VisibleRowCount() == 3; }));
     EXPECT_EQ(window.tv_FilesTree->Header()->sectionSize(5), 333);
+}
+
+// Until the user sizes a column the columns follow the list's width, and the
+// fit never cuts what a column usually holds: neither an empty list nor the
+// first rows of a small folder decide the widths for a big one.
+TEST(FileColumns, FollowTheWindowAndNeverCutWhatAColumnUsuallyHolds) {
+    ClearSettings();
+    const QString path = FreshPath(QStringLiteral("growing.veskrep"));
+    WriteSqlReport(path, Rows());
+    TMainForm window(path);
+    ASSERT_TRUE(WaitFor([&] { return window.ReportRoot() != nullptr; }));
+    window.resize(700, 600);
+    window.show();
+    CheckTreeView *list = window.tv_FilesTree;
+    QHeaderView *header = list->Header();
+    const QFontMetrics metrics(list->font());
+    const struct {
+        int column;
+        QString usual;
+    } usual[] = {
+        {1, QStringLiteral("9999999999 KB")},
+        {2, QStringLiteral("28.12.2099 23:58:58")},
+        {3, QStringLiteral("28.12.2099 23:58:58")},
+        {4, QStringLiteral("28.12.2099 23:58:58")},
+        {5, QStringLiteral("Изображение")},
+    };
+    const auto expectWhole = [&](const char *when) {
+        for (const auto &u : usual)
+            EXPECT_GE(header->sectionSize(u.column) - 8, metrics.horizontalAdvance(u.usual))
+                << when << ": column " << u.column;
+    };
+    ASSERT_TRUE(WaitFor([&] { return list->width() > 0 && header->sectionSize(0) > 0; }));
+    QApplication::processEvents();
+    expectWhole("nothing shown yet");
+    ASSERT_NO_FATAL_FAILURE(ClickItem(window.tv_FolderTree, window.FolderTree().FirstChild(nullptr)));
+    ASSERT_TRUE(WaitFor([&] { return list->VisibleRowCount() == 3; }));
+    QApplication::processEvents();
+    expectWhole("small folder at 700");
+
+    const int nameAt700 = header->sectionSize(0);
+    window.resize(1600, 1000);
+    EXPECT_TRUE(WaitFor([&] { return header->sectionSize(0) > nameAt700 + 300; }))
+        << "the name takes the new room: " << nameAt700 << " -> " << header->sectionSize(0);
+    EXPECT_LE(header->length(), list->viewport()->width());
+    expectWhole("grown to 1600");
+
+    // Once the user sized a column the widths stay as they are.
+    header->resizeSection(5, 222);
+    const int nameAt1600 = header->sectionSize(0);
+    window.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(5), 222);
+    EXPECT_EQ(header->sectionSize(0), nameAt1600);
 }
