@@ -73,7 +73,8 @@ void TMainForm::SaveLayout() {
     // The stored bounds are always those of the normal state.
     const QPoint frameOffset = geometry().topLeft() - pos();
     const QRect normal = maximized ? normalGeometry() : geometry();
-    const QPoint topLeft = maximized ? normal.topLeft() - frameOffset : pos();
+    // Where the window was stepped aside from another viewer's is not the user's choice.
+    const QPoint topLeft = PositionToStore(m_place, maximized ? normal.topLeft() - frameOffset : pos());
     WriteLayout(normal.width(), normal.height(), topLeft.y(), topLeft.x(), gb_InfoGroupBox->height(),
                 gb_FoldersTree->width(), maximized);
     if (m_columns)

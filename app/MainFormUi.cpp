@@ -55,6 +55,14 @@ protected:
     }
 };
 
+// A tool bar outside the main window cannot open the menu of the buttons
+// it hides, so it never hides any: it is never narrower than all of them.
+class WholeToolBar : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 template <class T, class... A> T *Make(const char *name, A &&...args) {
     T *w = new T(std::forward<A>(args)...);
     w->setObjectName(QString::fromLatin1(name));
@@ -124,7 +132,7 @@ void BuildMainToolBar(QMainWindow *window, TMainFormUi &ui) {
 }
 
 void BuildFolderToolBar(TMainFormUi &ui) {
-    ui.tbar_FolderToolBar = Make<QToolBar>("tbar_FolderToolBar", ui.gb_ViewFiles);
+    ui.tbar_FolderToolBar = Make<WholeToolBar>("tbar_FolderToolBar", ui.gb_ViewFiles);
     ui.tbar_FolderToolBar->setIconSize(QSize(24, 24));
     NameExtensionButton(ui.tbar_FolderToolBar);
     const QSize button(42, 30);

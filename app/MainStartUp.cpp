@@ -37,6 +37,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 
 TMainForm::TMainForm(const QString &reportArgument, QWidget *parent) : QMainWindow(parent) {
@@ -142,9 +143,13 @@ void TMainForm::StepAside() {
     // hide this one exactly.
     m_place = TakeWindowPlace();
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect placed =
-        PlacedBounds(QRect(pos(), size()), m_place.number, screen ? screen->availableGeometry() : QRect());
+    // The step must keep the title bar and borders on the screen too.
+    const QMargins margins = FrameOrUsual(windowHandle() ? windowHandle()->frameMargins() : QMargins());
+    const QRect frame(pos(), size().grownBy(margins));
+    const QRect placed = PlacedBounds(frame, m_place.number, screen ? screen->availableGeometry() : QRect());
+    m_place.own = pos();
     move(placed.topLeft());
+    m_place.stepped = pos();
 }
 
 void TMainForm::FitFirstSize() {

@@ -14,9 +14,26 @@ WindowPlace TakeWindowPlace(const QString &lockDir) {
     return place;
 }
 
-QRect PlacedBounds(const QRect &bounds, int place, const QRect &room) {
-    int step = std::max(0, place) * kWindowPlaceStep;
-    if (room.isValid())
-        step = std::min({step, room.right() - bounds.right(), room.bottom() - bounds.bottom()});
-    return step > 0 ? bounds.translated(step, step) : bounds;
+QRect PlacedBounds(const QRect &frame, int place, const QRect &room) {
+    if (place <= 0)
+        return frame;
+    int step = place * kWindowPlaceStep;
+    if (!room.isValid())
+        return frame.translated(step, step);
+    step = std::max(0, std::min({step, room.right() - frame.right(), room.bottom() - frame.bottom()}));
+    QRect placed = frame.translated(step, step);
+    // A window that stuck out already comes inside; the title bar last of all.
+    placed.moveRight(std::min(placed.right(), room.right()));
+    placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+    placed.moveLeft(std::max(placed.left(), room.left()));
+    placed.moveTop(std::max(placed.top(), room.top()));
+    return placed;
+}
+
+QPoint PositionToStore(const WindowPlace &place, QPoint current) {
+    return current == place.stepped ? place.own : current;
+}
+
+QMargins FrameOrUsual(const QMargins &known) {
+    return known.isNull() ? QMargins(8, 31, 8, 8) : known;
 }

@@ -5,12 +5,18 @@
 // beside the first instead of exactly over it.
 #include "platform/ReportLock.h"
 
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <memory>
 
 struct WindowPlace {
     int number = 0; // 0: the first window, or every place is taken
     std::unique_ptr<ReportLock> lock;
+    // The window's own position and the one this place moved it to: the
+    // step is the program's choice, not a place the user put the window.
+    QPoint own;
+    QPoint stepped;
 };
 
 inline constexpr int kWindowPlaces = 8;
@@ -18,5 +24,14 @@ inline constexpr int kWindowPlaceStep = 32;
 
 WindowPlace TakeWindowPlace(const QString &lockDir = ReportLock::DefaultFolder());
 
-// bounds moved by place steps, no further than room allows.
-QRect PlacedBounds(const QRect &bounds, int place, const QRect &room);
+// frame (the window with its title bar and borders) moved by place steps, no
+// further than room allows; a stepped window is kept wholly inside room.
+QRect PlacedBounds(const QRect &frame, int place, const QRect &room);
+
+// The position to store for a window now at current: its own when it still
+// stands where its place stepped it.
+QPoint PositionToStore(const WindowPlace &place, QPoint current);
+
+// Before the window manager has framed a window its frame is unknown: a
+// usual title bar and border stand in for it.
+QMargins FrameOrUsual(const QMargins &known);

@@ -133,3 +133,25 @@ TEST(WindowPlace, EachOpenWindowTakesTheNextFreePlaceAndStepsAsideWithinTheRoom)
     for (const auto &c : cases)
         EXPECT_EQ(PlacedBounds(c.bounds, c.place, room).topLeft(), c.topLeft) << c.place;
 }
+
+// The bounds are the whole frame, title bar included: a stepped window never
+// leaves the screen's free area, even when its own place already did.
+TEST(WindowPlace, ASteppedWindowStaysWhollyInsideTheFreeArea) {
+    const QRect room(0, 0, 1366, 738); // 1366 x 768 less a 30-pixel panel
+    const struct {
+        const char *what;
+        QRect frame;
+        int place;
+        QRect room;
+        QRect expected;
+    } cases[] = {
+        {"the first window is left where it is", {68, 38, 1245, 730}, 0, room, {68, 38, 1245, 730}},
+        {"no room below: it cannot step", {68, 8, 1245, 730}, 1, room, {68, 8, 1245, 730}},
+        {"some room below: steps that far", {40, 0, 800, 720}, 1, room, {58, 18, 800, 720}},
+        {"out at the bottom right: comes in", {700, 300, 800, 600}, 2, room, {566, 138, 800, 600}},
+        {"larger than the area: its title bar stays", {-50, -20, 1500, 900}, 1, room, {0, 0, 1500, 900}},
+        {"no screen known: a plain step", {10, 10, 100, 100}, 1, QRect(), {42, 42, 100, 100}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PlacedBounds(c.frame, c.place, c.room), c.expected) << c.what;
+}

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -93,7 +94,11 @@ TEST(StartUp, WithoutArgumentSetsUpAnEmptyWindow) {
     const QRect room = w.screen()->availableGeometry();
     EXPECT_EQ(w.geometry().size(), FitFirstBounds(QRect(97, 104, 1430, 815), room).size());
     EXPECT_EQ(w.pos(), FitFirstBounds(QRect(97, 104, 1430, 815), room).topLeft());
-    EXPECT_EQ(w.gb_FoldersTree->width(), 361);
+    // The built-in folder pane, narrowed only as far as the file pane's tool
+    // bar needs on this small screen.
+    const int besideFiles =
+        w.Splitter2->width() - w.Splitter2->handleWidth() - w.gb_ViewFiles->minimumSizeHint().width();
+    EXPECT_EQ(w.gb_FoldersTree->width(), std::min(361, besideFiles));
     EXPECT_EQ(w.tv_FilesTree->Tag, 1);
     EXPECT_EQ(w.tv_FolderTree->Tag, 0);
 }
@@ -235,4 +240,57 @@ TEST(StartUp, LayoutIsStoredOnCloseAndRestoredWithinBounds) {
     EXPECT_EQ(w.height(), 480);
     EXPECT_EQ(w.gb_InfoGroupBox->height(), 100);
     EXPECT_EQ(w.gb_FoldersTree->width(), 100);
+}
+
+// With another viewer open every start steps aside from it; that step is the
+// program's, so restarts do not creep, while a place the user chose is kept.
+TEST(StartUp, ASteppedAsideWindowStoresItsOwnPlaceUnlessTheUserMovedIt) {
+    ClearSettings();
+    WriteLayout(640, 480, 30, 40, 100, 200, false);
+    const WindowPlace other = TakeWindowPlace();
+    ASSERT_TRUE(other.lock);
+    for (int start = 1; start <= 3; ++start) {
+        TMainForm w(QString{});
+        EXPECT_EQ(w.pos(), QPoint(72, 62)) << "start " << start;
+        w.close();
+        const std::optional<LayoutRecord> stored = ReadLayout();
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(QPoint(stored->Left, stored->Top), QPoint(40, 30)) << "start " << start;
+    }
+    {
+        TMainForm w(QString{});
+        w.move(150, 90);
+        w.close();
+    }
+    const std::optional<LayoutRecord> moved = ReadLayout();
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(QPoint(moved->Left, moved->Top), QPoint(150, 90));
+}
+
+// However narrow the window, the folder tool bar keeps the search box and its
+// buttons (a tool bar outside the main window cannot show what it hides), and
+// Ctrl+F puts the typing into the box.
+TEST(StartUp, TheSearchStaysReachableInANarrowWindow) {
+    ClearSettings();
+    // Stored on a larger screen: the window comes back 700 wide with a wide
+    // folder pane.
+    WriteLayout(1430, 815, 0, 0, 173, 361, false);
+    const QString path = FreshPath(QStringLiteral("narrow.veskrep"));
+    WriteSqlReport(path, {{1, -1, false, QStringLiteral("a.txt"), 10}});
+    for (const int width : {300, 700, 850}) {
+        TMainForm w(path);
+        ASSERT_TRUE(WaitFor([&] { return w.ReportRoot() != nullptr; }));
+        w.resize(width, 600);
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QToolBar *bar = w.tbar_FolderToolBar;
+        for (QWidget *part : {static_cast<QWidget *>(w.edit_Search), static_cast<QWidget *>(w.tb_FastSearch),
+                              static_cast<QWidget *>(w.tb_FullSearch)}) {
+            EXPECT_TRUE(part->isVisible()) << width << " " << part->objectName().toStdString();
+            EXPECT_TRUE(bar->rect().contains(part->geometry())) << width << " " << part->objectName().toStdString();
+        }
+        QTest::keyClick(w.tv_FolderTree, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(w.edit_Search->hasFocus()) << width;
+        w.close();
+    }
 }
