@@ -87,12 +87,24 @@ HandedOverCall<std::decay_t<F>> HandedOver(F &&f)
     return HandedOverCall<std::decay_t<F>>(std::forward<F>(f));
 }
 
+namespace handover_detail {
+// ThreadSanitizer shows an access made inside Qt (not instrumented) beneath
+// the caller of the function that called into Qt, never that function
+// itself. The call into Qt is made one step down, so that a report of the
+// queue shows PostToOwner, the hand-over that tsan_races.py passes over.
+template <class F>
+[[gnu::noinline]] bool Queue(QObject *owner, HandedOverCall<F> call)
+{
+    return QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection);
+}
+} // namespace handover_detail
+
 // Runs f on the thread of owner, queued behind the events already posted to
 // it; dropped when owner is destroyed first. Safe from any thread.
 template <class F>
-bool PostToOwner(QObject *owner, F &&f)
+[[gnu::noinline]] bool PostToOwner(QObject *owner, F &&f)
 {
     if (!owner)
         return false;
-    return QMetaObject::invokeMethod(owner, HandedOver(std::forward<F>(f)), Qt::QueuedConnection);
+    return handover_detail::Queue(owner, HandedOver(std::forward<F>(f)));
 }

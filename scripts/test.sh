@@ -27,16 +27,30 @@ done
 # Under ThreadSanitizer: the platform suite, the check tree view's stress
 # test, the browse, marks and shell suites and the main window's suite. Debian's
 # Qt is not instrumented, so the viewer states its own hand-overs between
-# threads (platform/ThreadHandover.h) where TSan can see them; what Qt does
-# inside itself is suppressed (tests/sanitizers/tsan.supp, Qt only) or passed
-# over by tsan_races.py, and a race with an access in the viewer's code fails.
+# threads (platform/ThreadHandover.h) where TSan can see them. tsan_races.py
+# fails on a race with an access in the viewer's code, and on one that a
+# worker made inside Qt (or another library) called from its own code, unless
+# the call was a hand-over of ThreadHandover.h or the library function that
+# made the access is thread-safe; what Qt does inside itself is passed over
+# (and a few of Qt's own classes are suppressed, tests/sanitizers/tsan.supp).
 # QProcess starts its child with a vfork-like clone that the sanitizer takes
 # for a fork of this process, so it must not stop at the next thread.
 cmake -S . -B build-tsan -DKILN_TSAN=ON -DKILN_BENCH=OFF >/dev/null
 tsan_suites=(platform/kiln_platform_tests platform_stress/kiln_platform_stress_tests browse/kiln_browse_tests search/kiln_search_tests
              marks/kiln_marks_tests shell/kiln_shell_tests app/kiln_app_tests)
-cmake --build build-tsan -j"$(nproc)" --target "${tsan_suites[@]##*/}"
+cmake --build build-tsan -j"$(nproc)" --target "${tsan_suites[@]##*/}" kiln_tsan_canary
+export TSAN_OPTIONS="halt_on_error=0 exitcode=0 die_after_fork=0 suppressions=$PWD/tests/sanitizers/tsan.supp"
+# The filter must fail on its canary, a worker that appends to a string the
+# main thread writes, name the canary's frame, and pass over its PostToOwner.
+if canary=$(build-tsan/tests/sanitizers/kiln_tsan_canary 2>&1 | python3 tests/sanitizers/tsan_races.py 2>&1 >/dev/null); then
+  echo "tsan canary: the filter passed over a worker's call into Qt" >&2
+  exit 1
+fi
+counted=$(grep "^tsan: counts: " <<<"$canary" || true)
+if [[ -z $counted ]] || grep -qv "TsanCanary.cpp" <<<"$counted" || ! grep -q "under the hand-over PostToOwner" <<<"$canary"; then
+  printf 'tsan canary: the filter did not tell the race from the hand-over:\n%s\n' "$canary" >&2
+  exit 1
+fi
 for suite in "${tsan_suites[@]}"; do
-  TSAN_OPTIONS="halt_on_error=0 exitcode=0 die_after_fork=0 suppressions=$PWD/tests/sanitizers/tsan.supp" QT_QPA_PLATFORM=offscreen \
-    "build-tsan/tests/$suite" 2>&1 | python3 tests/sanitizers/tsan_races.py
+  QT_QPA_PLATFORM=offscreen "build-tsan/tests/$suite" 2>&1 | python3 tests/sanitizers/tsan_races.py
 done

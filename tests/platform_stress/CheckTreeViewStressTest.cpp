@@ -3,6 +3,7 @@
 // the view. Meant to run under AddressSanitizer: any read of a freed node or
 // record by the view is reported there.
 #include "platform/CheckTreeView.h"
+#include "platform/ThreadHandover.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(CheckTreeViewStress, WorkerChurnsWhileViewIsShownAndModalLoopRuns)
             tree.EndUpdate();
             if (workerCloses)
                 tree.EndUpdate();
-            QMetaObject::invokeMethod(&busy, "accept", Qt::QueuedConnection);
+            PostToOwner(&busy, [&busy] { busy.accept(); }); // as a job's worker closes its busy window
         });
         QTimer poker;
         QObject::connect(&poker, &QTimer::timeout, &view, [&] {

@@ -1,48 +1,142 @@
 #!/usr/bin/env python3
-"""Reads ThreadSanitizer's output and fails on races of the viewer's own code.
+"""Reads ThreadSanitizer's output and fails on races of the viewer's code.
 
-Debian's Qt is not instrumented: an access that Qt makes (its event queue,
-its thread pool) races with nothing TSan can see. A report counts when, in
-either access, the first frame that is neither the sanitizer runtime nor a
-system header inlined into the caller (a QString or std::function member) is
-the viewer's own code; reports whose racing accesses are both inside Qt are
-listed and passed over.
+Debian's Qt (and the C library, SQLite) is not instrumented: TSan sees only
+what such a library does through the functions the sanitizer intercepts
+(malloc, free, memcpy, pthread_*), and none of the locks Qt takes. A report
+counts when
+
+- in either access, the first frame that is neither the sanitizer runtime nor
+  a system header inlined into the caller (a QString or std::function member)
+  is the viewer's own code; or
+- an access made on a thread other than the main one was made inside a
+  library that the thread's own code called: some frame lies beneath the
+  library's. Such a call must go through a hand-over of
+  platform/ThreadHandover.h (its frame is the one beneath the library's) or
+  the library function that made the access must be thread-safe (SAFE below);
+  anything else is a worker calling a function that is not thread-safe on
+  data another thread uses.
+
+TSan shows an access inside a library beneath the caller of the function
+that called into the library; that function itself, and the library's inner
+frames, are never shown. So the library frame named is the one that called
+the intercepted function, and a library frame beneath it means the library
+called back into instrumented code that called into the library again (a
+thread's run(), an event handler). What is left is Qt's own work, ordered by
+locks only Qt takes: a library access with nothing of the program beneath it
+(Qt's pooled threads, the end of a QThread) and the main thread's own calls.
+Those are listed by kind and passed over.
 """
+import collections
 import re
 import sys
+
+# Library functions that are thread-safe, as TSan names the frame that made
+# the access; each is ordered by a lock TSan cannot see. Qt's thread-safe
+# functions are not here: TSan never names the function the program called,
+# and what Qt's queue does shows as its unnamed inner functions. A worker
+# posts to Qt's queue through PostToOwner, whose own atomics TSan sees.
+SAFE = {
+    # glibc keeps the time zone under its own lock in localtime_r and mktime (MT-Safe), which Qt's
+    # date and time conversions call on any thread.
+    "tzset_internal": "the C library's time zone, under the C library's lock",
+}
+HANDOVER = re.compile(r"/platform/ThreadHandover\.h:\d+")
 
 # GoogleTest's last summary line: a suite that died on the way (the sanitizer
 # stops a process, exit code or not) has none.
 FINISHED = re.compile(r"^\[==========\] \d+ tests? from \d+ test suites? ran\.", re.M)
 OWN = re.compile(r"/(app|browse|marks|platform|report|search|export|tests|tools)/[^ ]+\.(cpp|h):\d+")
+ACCESS = re.compile(r"^\s*(?:Previous )?(?:[Aa]tomic )?(?:[Rr]ead|[Ww]rite) of size \d+ at \S+ by (main thread|thread T\d+)")
+FRAME = re.compile(r"^\s*#\d+ (?P<function>.*) (?P<file>\S+) \((?P<module>[^()]*?)(?:\+0x[0-9a-f]+)?\)$")
 
 
-def first_frame(stack):
+class Frame:
+    def __init__(self, match):
+        self.function = match["function"]
+        self.file = match["file"]
+        self.module = match["module"]
+        self.line = match.group(0).strip()
+
+    def runtime(self):
+        return self.module.startswith("libtsan") or "libsanitizer" in self.file
+
+    def header(self):
+        return self.file.startswith("/usr/include/")
+
+    def library(self):
+        return ".so" in self.module
+
+    def name(self):
+        if self.function != "<null>":
+            return self.function.split("(")[0]
+        return f"<unnamed> ({self.module})"
+
+    def where(self):
+        return f"{self.function.split('(')[0]} {self.file}"
+
+
+def shown(stack):
+    """The frames of an access without the sanitizer's and inlined system headers'."""
+    frames = []
     for line in stack:
-        line = line.strip()
-        if not line.startswith("#") or "libtsan.so" in line or "libsanitizer" in line or " /usr/include/" in line:
+        match = FRAME.match(line)
+        if not match:
             continue
-        return line
-    return ""
+        frame = Frame(match)
+        if not frame.runtime() and not frame.header():
+            frames.append(frame)
+    return frames
+
+
+def classify(report):
+    """Returns (counts, why) for one report; why names the frames."""
+    accesses = []
+    for section in report.split("\n\n"):
+        lines = section.splitlines()
+        heads = [i for i, line in enumerate(lines) if ACCESS.match(line)]
+        if heads:
+            accesses.append((ACCESS.match(lines[heads[0]]).group(1), shown(lines[heads[0] + 1:])))
+    for thread, frames in accesses:
+        if frames and OWN.search(frames[0].line):
+            return True, "in the viewer's own code: " + frames[0].where()
+    passed = []
+    for thread, frames in accesses:
+        if thread == "main thread" or not frames or not frames[0].library():
+            continue
+        made, beneath = frames[0], frames[1:]
+        if not beneath:
+            passed.append(f"{made.name()} inside the library, nothing of the program beneath")
+        elif not beneath[0].library() and HANDOVER.search(beneath[0].line):
+            passed.append(f"{made.name()} under the hand-over {beneath[0].name().split('<')[0]}")
+        elif made.name() in SAFE:
+            passed.append(f"{made.name()}: {SAFE[made.name()]}")
+        else:
+            return True, (f"{thread} called into the library from its own code; access in {made.name()}; "
+                          f"beneath: {beneath[0].where()}")
+    return False, "; ".join(dict.fromkeys(passed)) or "made on the main thread or with no stack"
 
 
 def main():
     text = sys.stdin.read()
     sys.stdout.write(text)
     reports = text.split("WARNING: ThreadSanitizer:")[1:]
-    own = 0
+    counted = 0
+    passed = collections.Counter()
     for report in reports:
-        sections = report.split("\n\n")
-        access_stacks = [s.splitlines() for s in sections[:2]]
-        tops = [first_frame(stack) for stack in access_stacks]
-        if any(OWN.search(top) for top in tops):
-            own += 1
-            print("tsan: in the viewer's own code: " + " / ".join(t.split(" ", 1)[-1] for t in tops), file=sys.stderr)
-    print(f"tsan: {len(reports)} report(s), {own} in the viewer's own code", file=sys.stderr)
+        counts, why = classify(report)
+        if counts:
+            counted += 1
+            print("tsan: counts: " + why, file=sys.stderr)
+        else:
+            passed[why] += 1
+    for why, times in sorted(passed.items()):
+        print(f"tsan: passed over {times}x: {why}", file=sys.stderr)
+    print(f"tsan: {len(reports)} report(s), {counted} counted", file=sys.stderr)
     if not FINISHED.search(text):
         print("tsan: the suite did not run to its end", file=sys.stderr)
         return 1
-    return 1 if own else 0
+    return 1 if counted else 0
 
 
 if __name__ == "__main__":
