@@ -77,16 +77,9 @@ class Frame:
 
 
 def shown(stack):
-    """The frames of an access without the sanitizer's and inlined system headers'."""
-    frames = []
-    for line in stack:
-        match = FRAME.match(line)
-        if not match:
-            continue
-        frame = Frame(match)
-        if not frame.runtime() and not frame.header():
-            frames.append(frame)
-    return frames
+    """The frames of an access without the sanitizer's own."""
+    frames = [Frame(match) for match in map(FRAME.match, stack) if match]
+    return [frame for frame in frames if not frame.runtime()]
 
 
 def classify(report):
@@ -97,23 +90,27 @@ def classify(report):
         heads = [i for i, line in enumerate(lines) if ACCESS.match(line)]
         if heads:
             accesses.append((ACCESS.match(lines[heads[0]]).group(1), shown(lines[heads[0] + 1:])))
+    # A system header's frame (a QString or std::function member inlined
+    # into the caller) stands for the code it was compiled into.
     for thread, frames in accesses:
-        if frames and OWN.search(frames[0].line):
-            return True, "in the viewer's own code: " + frames[0].where()
+        top = next((frame for frame in frames if not frame.header()), None)
+        if top and OWN.search(top.line):
+            return True, "in the viewer's own code: " + top.where()
     passed = []
     for thread, frames in accesses:
         if thread == "main thread" or not frames or not frames[0].library():
             continue
         made, beneath = frames[0], frames[1:]
-        if not beneath:
+        caller = next((frame for frame in beneath if not frame.header()), beneath[0] if beneath else None)
+        if not caller:
             passed.append(f"{made.name()} inside the library, nothing of the program beneath")
-        elif not beneath[0].library() and HANDOVER.search(beneath[0].line):
-            passed.append(f"{made.name()} under the hand-over {beneath[0].name().split('<')[0]}")
+        elif not caller.library() and HANDOVER.search(caller.line):
+            passed.append(f"{made.name()} under the hand-over {caller.name().split('<')[0]}")
         elif made.name() in SAFE:
             passed.append(f"{made.name()}: {SAFE[made.name()]}")
         else:
             return True, (f"{thread} called into the library from its own code; access in {made.name()}; "
-                          f"beneath: {beneath[0].where()}")
+                          f"beneath: {caller.where()}")
     return False, "; ".join(dict.fromkeys(passed)) or "made on the main thread or with no stack"
 
 
