@@ -70,13 +70,15 @@ void TMainForm::tb_OpenBaseClick() {
 
 bool TMainForm::CheckReportFile(QString &path) {
     ReportCheckOutcome outcome = ReportCheckOutcome::CannotOpen;
+    QString why;
     try {
-        outcome = EvaluateReportFile(path, m_session.Path(), m_session.Connection() != nullptr,
-                                     [this](const QString &p, const InflatedCheck &accept) {
-                                         return InflateBehindBusyWindow(p, accept);
-                                     });
+        outcome = EvaluateReportFile(
+            path, m_session.Path(), m_session.Connection() != nullptr,
+            [this](const QString &p, const InflatedCheck &accept) { return InflateBehindBusyWindow(p, accept); },
+            &why);
     } catch (...) {
         outcome = ReportCheckOutcome::CannotOpen;
+        why = ErrorReason(std::current_exception());
     }
     switch (outcome) {
     case ReportCheckOutcome::Accepted:
@@ -90,7 +92,9 @@ bool TMainForm::CheckReportFile(QString &path) {
     case ReportCheckOutcome::CannotOpen:
         break;
     }
-    ShowAppMessage(Lang::MsgCannotOpen, AppMsgKind::Error);
+    // The file's fault, when known, on the line under the message.
+    ShowAppMessage(why.isEmpty() ? Lang::MsgCannotOpen : Lang::MsgCannotOpen + QLatin1Char('\r') + why,
+                   AppMsgKind::Error);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "report/SqliteHandles.h"
 #include "report/uSQLiteFunc.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 int ProbeReportVersion(const QString &path, bool *notAReport) {
@@ -29,12 +30,45 @@ bool IsReportDatabase(const QString &path) {
     return !notAReport;
 }
 
+namespace {
+
+bool HasDatabaseHeader(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+QString WhyNotInflated(InflateOutcome outcome, const QString &path) {
+    switch (outcome) {
+    case InflateOutcome::CannotOpen:
+        return QStringLiteral("Файл не удалось прочитать, или рядом с ним нельзя создать временный файл.");
+    case InflateOutcome::WriteFailed:
+        return QStringLiteral("Распакованный отчет не удалось записать: на диске нет места, или он защищен от записи.");
+    case InflateOutcome::Refused:
+        return QStringLiteral("Сжатый файл распакован, но в нем нет базы данных отчета.");
+    case InflateOutcome::NotZlibOrCorrupt:
+    case InflateOutcome::Inflated:
+        break;
+    }
+    if (HasDatabaseHeader(path))
+        return QStringLiteral("Это база данных SQLite, но не отчет: в ней нет таблицы information, или файл поврежден.");
+    return QStringLiteral("Это не отчет: файл не является ни базой данных отчета, ни сжатым отчетом, или его данные "
+                          "повреждены.");
+}
+
+ReportCheckOutcome Refuse(QString *why, const QString &text) {
+    if (why)
+        *why = text;
+    return ReportCheckOutcome::CannotOpen;
+}
+
+} // namespace
+
 ReportCheckOutcome EvaluateReportFile(const QString &path, const QString &currentPath,
-                                      bool hasMainConnection, const ReportInflater &inflate) {
+                                      bool hasMainConnection, const ReportInflater &inflate, QString *why) {
     if (hasMainConnection && path == currentPath)
         return ReportCheckOutcome::AlreadyOpen;
     if (!QFileInfo(path).isFile())
-        return ReportCheckOutcome::CannotOpen;
+        return Refuse(why, QStringLiteral("Такого файла нет, или это папка."));
 
     bool notAReport = false;
     int version = ProbeReportVersion(path, &notAReport);
@@ -43,10 +77,10 @@ ReportCheckOutcome EvaluateReportFile(const QString &path, const QString &curren
         const InflateOutcome inflated =
             inflate ? inflate(path, accept) : InflateReportInPlace(path, accept);
         if (inflated != InflateOutcome::Inflated)
-            return ReportCheckOutcome::CannotOpen;
+            return Refuse(why, WhyNotInflated(inflated, path));
         version = ProbeReportVersion(path, &notAReport);
         if (notAReport)
-            return ReportCheckOutcome::CannotOpen;
+            return Refuse(why, WhyNotInflated(InflateOutcome::Refused, path));
     }
     return version == 1 ? ReportCheckOutcome::Accepted
                         : ReportCheckOutcome::AcceptedVersionWarning;

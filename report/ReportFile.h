@@ -46,6 +46,8 @@ using ReportInflater =
 
 // Decides whether path may become the open report. A compressed report is
 // inflated in place on the way (only when its data is a report database).
+// why (may be null) receives, for CannotOpen, what is wrong with the file
+// in one Russian sentence.
 ReportCheckOutcome EvaluateReportFile(const QString &path, const QString &currentPath,
                                       bool hasMainConnection,
-                                      const ReportInflater &inflate = {});
+                                      const ReportInflater &inflate = {}, QString *why = nullptr);

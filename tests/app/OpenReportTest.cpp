@@ -144,7 +144,8 @@ TEST(OpenReport, RejectedChoiceShowsItsMessageAndKeepsTheOpenReport) {
     TDirectoryList *root = w.ReportRoot();
     MessageCapture messages;
     EXPECT_FALSE(OpenWithCommand(w, FreshPath(QStringLiteral("missing.veskrep")), false));
-    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно открыть файл с отчетом!")});
+    EXPECT_EQ(messages.Texts(),
+              QStringList{QStringLiteral("Невозможно открыть файл с отчетом!\rТакого файла нет, или это папка.")});
     EXPECT_EQ(w.ReportRoot(), root);
     EXPECT_EQ(w.CurrentReportPath(), good);
     EXPECT_EQ(ReadBaseName(), good);
@@ -208,7 +209,8 @@ TEST(OpenReport, CompressedDataThatIsNoReportIsRejectedAndTheFileKept) {
     MessageCapture messages;
     BusyWindowWatch busy;
     EXPECT_FALSE(OpenWithCommand(w, path, false));
-    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно открыть файл с отчетом!")});
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно открыть файл с отчетом!\rСжатый файл "
+                                                           "распакован, но в нем нет базы данных отчета.")});
     EXPECT_EQ(busy.shownTexts, QStringList{QStringLiteral("Извлечение отчета.")});
     EXPECT_TRUE(w.InflationFailed());
     QFile f(path);

@@ -203,7 +203,9 @@ TEST(StartUp, RejectedReportLeavesAFullySetUpEmptyWindow) {
     BusyWindowWatch busy;
     TMainForm w(path);
     WaitFor([] { return false; }, 100);
-    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно открыть файл с отчетом!")});
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно открыть файл с отчетом!\rЭто не отчет: файл не "
+                                                           "является ни базой данных отчета, ни сжатым отчетом, или "
+                                                           "его данные повреждены.")});
     EXPECT_EQ(tabsWhileTold, (QStringList{QStringLiteral("Информация"), QStringLiteral("Статистика"),
                                           QStringLiteral("О программе")}));
     EXPECT_EQ(messages.messages.value(0).kind, mtError);

@@ -97,6 +97,7 @@ TEST(ReportFile, RejectedFilesStayByteIdenticalWithNoTemporaryFileLeft) {
         {"text file", QByteArray("just some notes\nnot a report\n"), InflateOutcome::NotZlibOrCorrupt},
         {"database without information", ReportBytes(dir, {.information = false}),
          InflateOutcome::NotZlibOrCorrupt},
+        {"database cut off", report.left(report.size() / 2), InflateOutcome::NotZlibOrCorrupt},
         {"corrupt stream", corrupt, InflateOutcome::NotZlibOrCorrupt},
         {"wrong checksum", badChecksum, InflateOutcome::NotZlibOrCorrupt},
         {"truncated stream", compressed.left(compressed.size() / 2), InflateOutcome::NotZlibOrCorrupt},
@@ -115,7 +116,14 @@ TEST(ReportFile, RejectedFilesStayByteIdenticalWithNoTemporaryFileLeft) {
         EXPECT_EQ(ReadBytes(path), c.bytes);
         EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("report.veskrep")});
 
-        EXPECT_EQ(EvaluateReportFile(path, QString(), false), ReportCheckOutcome::CannotOpen);
+        QString why;
+        EXPECT_EQ(EvaluateReportFile(path, QString(), false, {}, &why), ReportCheckOutcome::CannotOpen);
+        // What is wrong is told by what the file is.
+        const bool database = c.bytes.startsWith("SQLite format 3");
+        const QString expected = c.inflated == InflateOutcome::Refused ? QStringLiteral("Сжатый файл распакован")
+                                 : database ? QStringLiteral("Это база данных SQLite, но не отчет")
+                                            : QStringLiteral("Это не отчет");
+        EXPECT_TRUE(why.startsWith(expected)) << why.toStdString();
         EXPECT_EQ(ReadBytes(path), c.bytes);
         EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("report.veskrep")});
         QFile::remove(path);
