@@ -414,10 +414,6 @@ private:
     bool m_kept = true;
 };
 
-} // namespace
-
-namespace {
-
 // The report's names for the trigram table, read in slices of rowsPerRead
 // rows, a read transaction each, so the lock on the report is never held
 // for long, and handed on folded. Names the trigrams cannot carry go into

@@ -7,6 +7,7 @@
 #include "report/ExecStatements.h"
 #include "report/SqliteHandles.h"
 #include "report/uSQLiteFunc.h"
+#include "search/NameFeed.h"
 #include "search/uSearchFunctions.h"
 #include "search/uSearchQuery.h"
 #include "tools/ReportGenerator.h"
@@ -508,6 +509,56 @@ TEST(NameIndexRowids, TheBlobOfRowidsReadsBackInItsOrder) {
     SqliteStatement odd = PrepareSearch(db, {"SELECT value FROM kiln_rowids(?);", {QVariant(QByteArray("abc"))}});
     ASSERT_TRUE(odd);
     EXPECT_EQ(sqlite3_step(odd.get()), SQLITE_ERROR);
+}
+
+// kiln_name_feed hands a statement the feed's rows in its order; a feed
+// that fails fails the statement, so no build mistakes half its names for all.
+TEST(NameIndexFeed, RowsComeInTheFeedsOrderAndItsFailureFailsTheStatement) {
+    struct Feed : TNameFeed {
+        std::vector<std::pair<qint64, std::string>> rows;
+        bool failsAtEnd = false;
+        size_t at = 0;
+        bool Next(qint64 &id, const char *&name) override {
+            if (at == rows.size())
+                return false;
+            id = rows[at].first;
+            name = rows[at++].second.c_str();
+            return true;
+        }
+        bool Failed() const override { return failsAtEnd && at == rows.size(); }
+    };
+    SqliteConnection conn = OpenConnection(QStringLiteral(":memory:"));
+    sqlite3 *db = conn.get();
+    ASSERT_TRUE(EnsureNameFeed(db));
+    const struct {
+        std::vector<std::pair<qint64, std::string>> rows;
+        bool failsAtEnd;
+        int lastStep;
+    } cases[] = {
+        {{{7, "b.jpg\x01"}, {-3, "отчёт\x01"}, {std::numeric_limits<qint64>::max(), ""}}, false, SQLITE_DONE},
+        {{}, false, SQLITE_DONE},
+        {{{1, "a"}, {2, "b"}}, true, SQLITE_ERROR},
+    };
+    for (const auto &c : cases) {
+        Feed feed;
+        feed.rows = c.rows;
+        feed.failsAtEnd = c.failsAtEnd;
+        SqliteStatement st = Prepare(db, "SELECT id, name FROM kiln_name_feed(?);");
+        ASSERT_TRUE(st) << sqlite3_errmsg(db);
+        ASSERT_EQ(BindNameFeed(st.get(), 1, &feed), SQLITE_OK);
+        std::vector<std::pair<qint64, std::string>> read;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            read.emplace_back(sqlite3_column_int64(st.get(), 0),
+                              reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 1)));
+        EXPECT_EQ(rc, c.lastStep);
+        EXPECT_EQ(read, c.rows); // a failure comes after the rows given before it
+    }
+    // Without a bound feed the table is empty.
+    SqliteStatement unbound = Prepare(db, "SELECT count(*) FROM kiln_name_feed(NULL);");
+    ASSERT_TRUE(unbound);
+    ASSERT_EQ(sqlite3_step(unbound.get()), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(unbound.get(), 0), 0);
 }
 
 TEST(NameIndexExpression, RunsOfThreeLiteralsFoldedAndQuoted) {
