@@ -17,11 +17,17 @@ WindowPlace TakeWindowPlace(const QString &lockDir) {
 QRect PlacedBounds(const QRect &frame, int place, const QRect &room) {
     if (place <= 0)
         return frame;
-    int step = place * kWindowPlaceStep;
+    const int step = place * kWindowPlaceStep;
     if (!room.isValid())
         return frame.translated(step, step);
-    step = std::max(0, std::min({step, room.right() - frame.right(), room.bottom() - frame.bottom()}));
-    QRect placed = frame.translated(step, step);
+    // Down and right; up and left when only that leaves the other window
+    // in sight further (a window as tall as the room cannot go down).
+    const int down = std::min(room.right() - frame.right(), room.bottom() - frame.bottom());
+    const int up = std::min(frame.left() - room.left(), frame.top() - room.top());
+    int shift = std::clamp(down, 0, step);
+    if (shift < step && up > shift)
+        shift = -std::min(up, step);
+    QRect placed = frame.translated(shift, shift);
     // A window that stuck out already comes inside; the title bar last of all.
     placed.moveRight(std::min(placed.right(), room.right()));
     placed.moveBottom(std::min(placed.bottom(), room.bottom()));

@@ -24,8 +24,9 @@ inline constexpr int kWindowPlaceStep = 32;
 
 WindowPlace TakeWindowPlace(const QString &lockDir = ReportLock::DefaultFolder());
 
-// frame (the window with its title bar and borders) moved by place steps, no
-// further than room allows; a stepped window is kept wholly inside room.
+// frame (the window with its title bar and borders) moved by place steps
+// down and right, or up and left where only that has room, no further than
+// room allows; a stepped window is kept wholly inside room.
 QRect PlacedBounds(const QRect &frame, int place, const QRect &room);
 
 // The position to store for a window now at current: its own when it still

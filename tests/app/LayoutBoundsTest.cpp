@@ -127,7 +127,7 @@ TEST(WindowPlace, EachOpenWindowTakesTheNextFreePlaceAndStepsAsideWithinTheRoom)
     } cases[] = {
         {{100, 100, 800, 600}, 0, {100, 100}},
         {{100, 100, 800, 600}, 2, {164, 164}},
-        {{100, 100, 1280, 600}, 3, {120, 120}}, // no further than the right edge
+        {{100, 100, 1280, 600}, 3, {4, 4}},     // too little room down and right: up and left
         {{0, 0, 1400, 950}, 1, {0, 0}},         // fills the room: stays
     };
     for (const auto &c : cases)
@@ -146,7 +146,9 @@ TEST(WindowPlace, ASteppedWindowStaysWhollyInsideTheFreeArea) {
         QRect expected;
     } cases[] = {
         {"the first window is left where it is", {68, 38, 1245, 730}, 0, room, {68, 38, 1245, 730}},
-        {"no room below: it cannot step", {68, 8, 1245, 730}, 1, room, {68, 8, 1245, 730}},
+        {"at the bottom edge: up and left", {68, 38, 1245, 700}, 1, room, {36, 6, 1245, 700}},
+        {"up and left, as far as there is room", {68, 8, 1245, 730}, 1, room, {60, 0, 1245, 730}},
+        {"no room either way: stays", {0, 0, 1366, 738}, 1, room, {0, 0, 1366, 738}},
         {"some room below: steps that far", {40, 0, 800, 720}, 1, room, {58, 18, 800, 720}},
         {"out at the bottom right: comes in", {700, 300, 800, 600}, 2, room, {566, 138, 800, 600}},
         {"larger than the area: its title bar stays", {-50, -20, 1500, 900}, 1, room, {0, 0, 1500, 900}},

@@ -141,8 +141,9 @@ TEST(StartUp, ASecondWindowOpensBesideTheFirst) {
     ClearSettings();
     TMainForm first(QString{});
     TMainForm second(QString{});
+    // Down and right, or up and left where the screen has no room below.
     const QPoint step = second.pos() - first.pos();
-    EXPECT_GT(step.x(), 0);
+    EXPECT_NE(step.x(), 0);
     EXPECT_EQ(step.x(), step.y());
     EXPECT_EQ(second.size(), first.size());
 }
