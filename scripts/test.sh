@@ -30,8 +30,9 @@ done
 # threads (platform/ThreadHandover.h) where TSan can see them. tsan_races.py
 # fails on a race with an access in the viewer's code, and on one that a
 # worker made inside Qt (or another library) called from its own code, unless
-# the call was a hand-over of ThreadHandover.h or the library function that
-# made the access is thread-safe; what Qt does inside itself is passed over
+# the call was a hand-over of ThreadHandover.h or the race is on the state of
+# a library function that keeps it under its own lock (tsan_races.py's list);
+# what Qt does inside itself is passed over
 # (and a few of Qt's own classes are suppressed, tests/sanitizers/tsan.supp).
 # QProcess starts its child with a vfork-like clone that the sanitizer takes
 # for a fork of this process, so it must not stop at the next thread.

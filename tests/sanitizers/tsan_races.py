@@ -12,10 +12,10 @@ counts when
 - an access made on a thread other than the main one was made inside a
   library that the thread's own code called: some frame lies beneath the
   library's. Such a call must go through a hand-over of
-  platform/ThreadHandover.h (its frame is the one beneath the library's) or
-  the library function that made the access must be thread-safe (SAFE below);
-  anything else is a worker calling a function that is not thread-safe on
-  data another thread uses.
+  platform/ThreadHandover.h (its frame is the one beneath the library's), or
+  the race must be on the state of a library function that keeps it under a
+  lock of its own (SAFE below); anything else is a worker calling a function
+  that is not thread-safe on data another thread uses.
 
 TSan shows an access inside a library beneath the caller of the function
 that called into the library; that function itself, and the library's inner
@@ -31,8 +31,10 @@ import collections
 import re
 import sys
 
-# Library functions that are thread-safe, as TSan names the frame that made
-# the access; each is ordered by a lock TSan cannot see. Qt's thread-safe
+# Library functions that keep their own state under their own lock, as TSan
+# names the frame that made an access: a race in which either access was
+# made by one of them is on that state (the other access is often an
+# allocation or a free of it elsewhere in the same library). Qt's thread-safe
 # functions are not here: TSan never names the function the program called,
 # and what Qt's queue does shows as its unnamed inner functions. A worker
 # posts to Qt's queue through PostToOwner, whose own atomics TSan sees.
@@ -96,6 +98,8 @@ def classify(report):
         top = next((frame for frame in frames if not frame.header()), None)
         if top and OWN.search(top.line):
             return True, "in the viewer's own code: " + top.where()
+    made_by = {frames[0].name() for thread, frames in accesses if frames and frames[0].library()}
+    safe = sorted(made_by & SAFE.keys())
     passed = []
     for thread, frames in accesses:
         if thread == "main thread" or not frames or not frames[0].library():
@@ -106,8 +110,8 @@ def classify(report):
             passed.append(f"{made.name()} inside the library, nothing of the program beneath")
         elif not caller.library() and HANDOVER.search(caller.line):
             passed.append(f"{made.name()} under the hand-over {caller.name().split('<')[0]}")
-        elif made.name() in SAFE:
-            passed.append(f"{made.name()}: {SAFE[made.name()]}")
+        elif safe:
+            passed.append(f"{made.name()} on the state of {safe[0]}: {SAFE[safe[0]]}")
         else:
             return True, (f"{thread} called into the library from its own code; access in {made.name()}; "
                           f"beneath: {caller.where()}")
