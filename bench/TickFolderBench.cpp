@@ -34,10 +34,10 @@ constexpr char kResetMarks[] =
     "DELETE FROM check_and_comment_map WHERE id_parent <> @;"
     "UPDATE check_and_comment_map SET checked = 0, checkForFolder = 0;";
 
-// The bare SQL of a whole mark: the folder's own row, then every row whose
-// parent is the folder or a folder below it.
+// The bare SQL of a whole mark: the folder's own row (under its parent, #),
+// then every row whose parent is the folder or a folder below it.
 constexpr char kFloor[] =
-    "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent) VALUES (@, 1, 1, 0);"
+    "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent) VALUES (@, 1, 1, #);"
     "WITH RECURSIVE below(id) AS (SELECT @ UNION SELECT s.ID_FILE FROM struct_drive_table s"
     " JOIN below b ON s.ID_PARENT = b.id WHERE s.IS_FOLDER = 1)"
     " UPDATE check_and_comment_map SET checked = 1, checkForFolder = 1 WHERE id_parent IN below AND fileID <> @;";
@@ -65,7 +65,9 @@ void BM_TickWidestFolder(benchmark::State &state) {
 
     FloorRatio totals;
     const std::string reset = WithId(kResetMarks, folder);
-    const std::string floor = WithId(kFloor, folder);
+    std::string floor = WithId(kFloor, folder);
+    floor.replace(floor.find('#'), 1,
+                  std::to_string(ScalarOf(db, WithId("SELECT ID_PARENT FROM struct_drive_table WHERE ID_FILE = @;", folder))));
     const std::string ticked = WithId(kRowsTicked, folder);
     for (auto _ : state) {
         TInt64List changed;

@@ -92,9 +92,10 @@ bool UndoCaptureInstalled(sqlite3 *db) {
     return st && sqlite3_step(st.get()) == SQLITE_ROW;
 }
 
-void CopyMarkRowsForUndo(sqlite3 *db, qint64 id, int wholeMark) {
+void CopyMarkRowsForUndo(sqlite3 *db, qint64 id, int wholeMark, bool treeOnly) {
     static const std::string kRow = std::string(kCopyInto) + "c.fileID = ?2;";
     static const std::string kBelow = CopyBelowSql(TCheck_Helper::kDownwardUpdateText);
+    static const std::string kTreeBelow = CopyBelowSql(TCheck_Helper::kTreeDownwardUpdateText);
     static const std::string kRootBelow = CopyBelowSql(TCheck_Helper::kRootDownwardUpdateText);
     const auto run = [&](const std::string &sql, int mark) {
         int rc = SQLITE_OK;
@@ -109,7 +110,7 @@ void CopyMarkRowsForUndo(sqlite3 *db, qint64 id, int wholeMark) {
     };
     run(kRow, 0);
     if (wholeMark == 0 || wholeMark == 1)
-        run(id == -1 ? kRootBelow : kBelow, wholeMark);
+        run(id == -1 ? kRootBelow : treeOnly ? kTreeBelow : kBelow, wholeMark);
 }
 
 void CaptureInto(sqlite3 *db, qint64 slot) { RunWithSlot(db, "UPDATE temp.kiln_undo_now SET slot = ?1;", slot); }

@@ -20,9 +20,10 @@ void InstallUndoCapture(sqlite3 *db);
 // Whether InstallUndoCapture was run on db.
 bool UndoCaptureInstalled(sqlite3 *db);
 // Before the marks engine writes the row of id (and, for a whole mark 0 or
-// 1, the rows below it): copies what those writes change into the slot
-// being filled, if any. Raises ESQLite3.
-void CopyMarkRowsForUndo(sqlite3 *db, qint64 id, int wholeMark);
+// 1, the rows below it, which the pass reaches as treeOnly tells, see
+// TCheck_Helper::PropagateDown): copies what those writes change into the
+// slot being filled, if any. Raises ESQLite3.
+void CopyMarkRowsForUndo(sqlite3 *db, qint64 id, int wholeMark, bool treeOnly = false);
 // Rows changed from now on are copied into slot (0: into none). Raises ESQLite3.
 void CaptureInto(sqlite3 *db, qint64 slot);
 // Writes back the rows slot holds, as they were before its operation; the

@@ -4,6 +4,7 @@
 #include "marks/uMarkRule.h"
 #include "marks/uMarkSavepoint.h"
 #include "marks/uMarkStates.h"
+#include "marks/uTreeOnlyPass.h"
 #include "report/uCheckHelper.h"
 
 #include <QSet>
@@ -102,11 +103,14 @@ void ApplyMark(sqlite3 *db, CheckState state, TInt64List &changed, qint64 id) {
     // Where undo keeps copies, every row is copied before it is written.
     const bool copies = UndoCaptureInstalled(db);
 
-    // The item and everything below it take the mark.
+    // The item and everything below it take the mark. Storing the item's own
+    // row never changes which rows the pass from it reaches, so what is
+    // known before holds for the pass.
     int mark = CheckStateToMark(state);
+    const bool treeOnly = id != -1 && !IsPartly(state) && TreeOnlyPassIsExact(db);
     if (copies)
-        CopyMarkRowsForUndo(db, id, StoredMark(mark));
-    helper.StoreMark(mark, id, path.front().passesOn);
+        CopyMarkRowsForUndo(db, id, StoredMark(mark), treeOnly);
+    helper.StoreMark(mark, id, path.front().passesOn, treeOnly);
     std::size_t level = 0;
     bool changedHere = mark != path.front().Effective();
 

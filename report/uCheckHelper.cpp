@@ -92,6 +92,7 @@ constexpr const char *kTexts[] = {
     TCheck_Helper::kParentText,            TCheck_Helper::kCommentText,
     TCheck_Helper::kMarkAndCommentText,    TCheck_Helper::kStoreCommentText,
     TCheck_Helper::kDownwardUpdateText,
+    TCheck_Helper::kTreeDownwardUpdateText,
     TCheck_Helper::kRootDownwardUpdateText,
     TCheck_Helper::kPassSizeText,
     TCheck_Helper::kRootPassSizeText,
@@ -190,7 +191,7 @@ void TCheck_Helper::StoreRow(qint64 id, int mark, int whole) {
     });
 }
 
-void TCheck_Helper::StoreMark(int mark, qint64 id, int inheritedWhole) {
+void TCheck_Helper::StoreMark(int mark, qint64 id, int inheritedWhole, bool treeOnly) {
     mark = StoredMark(mark);
     if (mark == 2) {
         int whole = inheritedWhole;
@@ -203,12 +204,13 @@ void TCheck_Helper::StoreMark(int mark, qint64 id, int inheritedWhole) {
         return;
     }
     StoreRow(id, mark, mark);
-    PropagateDown(mark, id);
+    PropagateDown(mark, id, treeOnly);
 }
 
-void TCheck_Helper::PropagateDown(int mark, qint64 id) {
+void TCheck_Helper::PropagateDown(int mark, qint64 id, bool treeOnly) {
     mark = StoredMark(mark);
-    RunWrite(id == -1 ? RootDownwardUpdate : DownwardUpdate, [&](sqlite3_stmt *st) {
+    const Text pass = id == -1 ? RootDownwardUpdate : treeOnly ? TreeDownwardUpdate : DownwardUpdate;
+    RunWrite(pass, [&](sqlite3_stmt *st) {
         sqlite3_bind_int(st, 1, mark);
         sqlite3_bind_int64(st, 2, id);
     });

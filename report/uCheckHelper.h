@@ -38,10 +38,13 @@ public:
     // A whole mark (ticked or unticked) for the item and every stored row
     // below it; a partly ticked item keeps its row's checkForFolder, or takes
     // inheritedWhole in a new row, so what it passes on does not change.
-    void StoreMark(int mark, qint64 id, int inheritedWhole = 0);
+    // treeOnly as for PropagateDown.
+    void StoreMark(int mark, qint64 id, int inheritedWhole = 0, bool treeOnly = false);
     // Gives a whole mark to every stored row below id, whether or not the
-    // items in between have rows; the rows' checkForFolder follows.
-    void PropagateDown(int mark, qint64 id);
+    // items in between have rows; the rows' checkForFolder follows. With
+    // treeOnly the pass follows the tree's folders alone, which the caller
+    // knows to reach the same rows (marks/uTreeOnlyPass.h).
+    void PropagateDown(int mark, qint64 id, bool treeOnly = false);
     bool FindParent(qint64 id, qint64 &parent) const;
     qint64 ParentOf(qint64 id) const;
     bool HasUntickedChild(qint64 id) const;
@@ -112,6 +115,14 @@ public:
         " UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1"
         " WHERE id_parent IN below AND fileID <> ?2"
         " AND (checked IS NOT ?1 OR checkForFolder IS NOT ?1) AND kiln_row_written();";
+    // The same pass where no marks row leads anywhere the folders do not.
+    static constexpr const char *kTreeDownwardUpdateText =
+        "WITH RECURSIVE below(id) AS (SELECT ?2"
+        " UNION SELECT s.ID_FILE FROM struct_drive_table s JOIN below b ON s.ID_PARENT = b.id"
+        " WHERE s.IS_FOLDER = 1)"
+        " UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1"
+        " WHERE id_parent IN below AND fileID <> ?2"
+        " AND (checked IS NOT ?1 OR checkForFolder IS NOT ?1) AND kiln_row_written();";
     // Everything lies below the root: one pass over the table.
     static constexpr const char *kRootDownwardUpdateText =
         "UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1 WHERE fileID <> ?2"
@@ -149,6 +160,7 @@ private:
         MarkAndCommentRow,
         StoreCommentRow,
         DownwardUpdate,
+        TreeDownwardUpdate,
         RootDownwardUpdate,
         PassReach,
         RootPassReach,
