@@ -98,11 +98,10 @@ void BM_TickWidestFolder(benchmark::State &state) {
     sqlite3_close(db);
 }
 
-// Ticking the file at the bottom of 3,000 nested folders makes every folder
-// of the chain ticked; the floor writes one row per level.
-void BM_TickBottomOfDeepChain(benchmark::State &state) {
-    constexpr int kDepth = 3000;
-    sqlite3 *db = nullptr;
+// A chain of kDepth nested folders with a file at the bottom, in memory.
+constexpr int kDepth = 3000;
+
+void OpenChain(sqlite3 *&db) {
     sqlite3_open(":memory:", &db);
     std::string build =
         "CREATE TABLE struct_drive_table(ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER INTEGER, "
@@ -117,6 +116,16 @@ void BM_TickBottomOfDeepChain(benchmark::State &state) {
         build += sql;
     ExecSql(db, build.c_str());
     ExecSql(db, "BEGIN TRANSACTION;");
+}
+
+// Ticking the file at the bottom of 3,000 nested folders makes every folder
+// of the chain ticked; the floor writes one row per level, on a copy of the
+// chain of its own, where the viewer keeps no triggers of its own.
+void BM_TickBottomOfDeepChain(benchmark::State &state) {
+    sqlite3 *db = nullptr;
+    sqlite3 *bare = nullptr;
+    OpenChain(db);
+    OpenChain(bare);
     const int64_t file = kDepth + 1;
     FloorRatio totals;
     for (auto _ : state) {
@@ -124,12 +133,12 @@ void BM_TickBottomOfDeepChain(benchmark::State &state) {
         ExecSql(db, "DELETE FROM check_and_comment_map;");
         const double opSeconds = TimeIt([&] { ApplyMark(db, CheckState::Ticked, changed, file); });
         const bool ok = ScalarOf(db, "SELECT count(*) FROM check_and_comment_map WHERE checked = 1;") == kDepth + 2;
-        ExecSql(db, "DELETE FROM check_and_comment_map;");
+        ExecSql(bare, "DELETE FROM check_and_comment_map;");
         const double floorSeconds = TimeIt([&] {
-            ExecSql(db, "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
-                        " SELECT ID_FILE, 1, 1, ID_PARENT FROM struct_drive_table;"
-                        "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
-                        " VALUES (-1, 1, 1, -1);");
+            ExecSql(bare, "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
+                          " SELECT ID_FILE, 1, 1, ID_PARENT FROM struct_drive_table;"
+                          "INSERT INTO check_and_comment_map(fileID, checked, checkForFolder, id_parent)"
+                          " VALUES (-1, 1, 1, -1);");
         });
         if (!ok) {
             state.SkipWithError("the chain did not become ticked");
@@ -141,6 +150,7 @@ void BM_TickBottomOfDeepChain(benchmark::State &state) {
     totals.Report(state, "ApplyMark(bottom of 3,000 nested folders)");
     FreeCheckHelper();
     sqlite3_close(db);
+    sqlite3_close(bare);
 }
 
 } // namespace
