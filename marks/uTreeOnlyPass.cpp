@@ -75,10 +75,13 @@ constexpr char kStartSql[] =
     " ?1, 0, 1 WHERE NOT EXISTS (SELECT 1 FROM temp.sqlite_master"
     " WHERE name COLLATE NOCASE IN ('check_and_comment_map', 'struct_drive_table'));";
 
+// The test stands in a CASE: as a plain value SQLite would work out every
+// term of it, where a condition stops at the first that decides (most rows
+// have nothing hanging from them and need no look-up of their item).
 const std::string &ReadSliceSql() {
-    static const std::string sql = "SELECT count(*), max(rid), max(aside) FROM (SELECT c.rowid AS rid, (" +
+    static const std::string sql = "SELECT count(*), max(rid), max(aside) FROM (SELECT c.rowid AS rid, CASE WHEN " +
                                    LeadsAside("c") +
-                                   ") AS aside FROM main.check_and_comment_map c WHERE c.rowid >= ?1"
+                                   " THEN 1 ELSE 0 END AS aside FROM main.check_and_comment_map c WHERE c.rowid >= ?1"
                                    " ORDER BY c.rowid LIMIT ?2);";
     return sql;
 }
