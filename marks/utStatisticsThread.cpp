@@ -1,5 +1,7 @@
 #include "marks/utStatisticsThread.h"
 
+#include "platform/ThreadHandover.h"
+
 #include <QPointer>
 #include <QThread>
 
@@ -61,9 +63,9 @@ private:
         StatisticsRunner *owner = m_owner;
         const quint64 generation = m_generation;
         // Runs on the owner's thread; dropped if the owner is gone by then.
-        QMetaObject::invokeMethod(
-            owner, [owner, generation, part, folderId, outcome] { owner->Deliver(generation, part, folderId, outcome); },
-            Qt::QueuedConnection);
+        PostToOwner(owner, [owner, generation, part, folderId, outcome] {
+            owner->Deliver(generation, part, folderId, outcome);
+        });
     }
 
     StatisticsRunner *m_owner;
