@@ -58,22 +58,27 @@ const std::string &CreateSql() {
     return sql;
 }
 
+// The pass names its tables without a schema: a temporary table of the same
+// name would be read and written instead of the report's, which the triggers
+// do not watch. The view that stands in for a tree table without some shown
+// columns passes the report's rows through and changes nothing here.
+#define KILN_NO_STAND_IN_TABLE                                                                                         \
+    " NOT EXISTS (SELECT 1 FROM temp.sqlite_master WHERE name COLLATE NOCASE = 'check_and_comment_map'"               \
+    " OR (type = 'table' AND name COLLATE NOCASE = 'struct_drive_table'))"
+
 // What was learned, while no other connection committed and the schema of
-// the report stayed; none while a temporary table of the same name stands in
-// for a table of the report (the pass would write that one, which the
-// triggers do not watch).
-constexpr char kStateSql[] =
-    "SELECT plain, read_all, next_rowid FROM temp.kiln_marks_pass"
-    " WHERE data_version = (SELECT data_version FROM pragma_data_version)"
-    " AND schema_version = (SELECT schema_version FROM pragma_schema_version)"
-    " AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master"
-    " WHERE name COLLATE NOCASE IN ('check_and_comment_map', 'struct_drive_table'));";
+// the report stayed.
+constexpr char kStateSql[] = "SELECT plain, read_all, next_rowid FROM temp.kiln_marks_pass"
+                             " WHERE data_version = (SELECT data_version FROM pragma_data_version)"
+                             " AND schema_version = (SELECT schema_version FROM pragma_schema_version)"
+                             " AND" KILN_NO_STAND_IN_TABLE ";";
 
 constexpr char kStartSql[] =
     "INSERT INTO temp.kiln_marks_pass(data_version, schema_version, next_rowid, read_all, plain)"
     " SELECT (SELECT data_version FROM pragma_data_version), (SELECT schema_version FROM pragma_schema_version),"
-    " ?1, 0, 1 WHERE NOT EXISTS (SELECT 1 FROM temp.sqlite_master"
-    " WHERE name COLLATE NOCASE IN ('check_and_comment_map', 'struct_drive_table'));";
+    " ?1, 0, 1 WHERE" KILN_NO_STAND_IN_TABLE ";";
+
+#undef KILN_NO_STAND_IN_TABLE
 
 // The test stands in a CASE: as a plain value SQLite would work out every
 // term of it, where a condition stops at the first that decides (most rows

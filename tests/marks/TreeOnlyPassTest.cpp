@@ -221,11 +221,25 @@ TEST_F(TreeOnlyPass, WhatTheConnectionCannotWatchIsLearnedAgainOrNotTrusted) {
     Relearn();
     ASSERT_TRUE(TreeOnlyPassIsExact(db));
 
-    // A temporary table that the pass would write instead of the report's.
-    ExecStatements(db, "CREATE TEMP TABLE check_and_comment_map AS SELECT * FROM main.check_and_comment_map;");
-    EXPECT_FALSE(TreeOnlyPassIsExact(db));
-    ExecStatements(db, "DROP TABLE temp.check_and_comment_map;");
+    // A temporary table that the pass would read or write instead of the report's.
+    for (const QByteArray table : {"check_and_comment_map", "struct_drive_table"}) {
+        SCOPED_TRACE(table.constData());
+        ExecStatements(db, "CREATE TEMP TABLE " + table + " AS SELECT * FROM main." + table + ";");
+        EXPECT_FALSE(TreeOnlyPassIsExact(db));
+        ExecStatements(db, "DROP TABLE temp." + table + ";");
+        EXPECT_TRUE(TreeOnlyPassIsExact(db));
+    }
+
+    // The view that stands in for a tree table without some shown columns
+    // passes the report's rows through: the answer holds for the pass over it.
+    ExecStatements(db, "CREATE TEMP VIEW struct_drive_table AS SELECT rowid AS rowid, *, NULL AS F_MORE"
+                       " FROM main.struct_drive_table;");
     EXPECT_TRUE(TreeOnlyPassIsExact(db));
+    EXPECT_EQ(WhereThePassesDiffer(db, items), 0);
+    PutMarks(db, {{S, 0, 0, G}});
+    EXPECT_FALSE(TreeOnlyPassIsExact(db));
+    EXPECT_NE(WhereThePassesDiffer(db, items), 0);
+    ExecStatements(db, "DROP VIEW temp.struct_drive_table;");
 
     // A connection that may not write even its temporary schema learns nothing.
     SqliteConnection other = OpenConnection(QStringLiteral(":memory:"));
