@@ -78,13 +78,14 @@ TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fil
         outcome.ended = true;
         post(Msg::NoMoreResults);
     }
-    outcome.interrupted = rc == SQLITE_INTERRUPT;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_INTERRUPT)
-        NoteSearchFailure(db, rc, outcome);
+    NoteStepEnd(db, rc, outcome);
     return outcome;
 }
 
-void NoteSearchFailure(sqlite3 *db, int rc, TPageOutcome &outcome) {
+void NoteStepEnd(sqlite3 *db, int rc, TPageOutcome &outcome) {
+    outcome.interrupted = rc == SQLITE_INTERRUPT;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE || rc == SQLITE_INTERRUPT)
+        return;
     outcome.failure = rc;
     outcome.failureText = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
@@ -119,12 +120,10 @@ void TThread_ContinueSearch::Execute() {
         statement = start->statement.get();
         if (!statement) {
             // Said as a failure, never as a search that found nothing.
-            if (m_job.cancel && m_job.cancel->load()) {
-                m_job.outcome->interrupted = true;
-            } else {
-                const int code = sqlite3_errcode(m_job.db);
-                NoteSearchFailure(m_job.db, code != SQLITE_OK ? code : SQLITE_ERROR, *m_job.outcome);
-            }
+            const bool cancelled = m_job.cancel && m_job.cancel->load();
+            const int code = sqlite3_errcode(m_job.db);
+            const bool named = code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE && code != SQLITE_INTERRUPT;
+            NoteStepEnd(m_job.db, cancelled ? SQLITE_INTERRUPT : named ? code : SQLITE_ERROR, *m_job.outcome);
             return;
         }
         if (start->countFirst) {
@@ -133,9 +132,7 @@ void TThread_ContinueSearch::Execute() {
             sqlite3_reset(statement);
             if (rc != SQLITE_DONE) {
                 start->total = -1; // a part of the count is no count
-                m_job.outcome->interrupted = rc == SQLITE_INTERRUPT;
-                if (rc != SQLITE_INTERRUPT)
-                    NoteSearchFailure(m_job.db, rc, *m_job.outcome);
+                NoteStepEnd(m_job.db, rc, *m_job.outcome);
                 return;
             }
         }
@@ -150,11 +147,9 @@ void TThread_ContinueSearch::Execute() {
             // Fewer rows than before (the report was saved meanwhile), or stopped.
             m_job.outcome->rows = skipped;
             m_job.outcome->ended = rc == SQLITE_DONE;
-            m_job.outcome->interrupted = rc == SQLITE_INTERRUPT;
+            NoteStepEnd(m_job.db, rc, *m_job.outcome);
             if (rc == SQLITE_DONE)
                 PostMessage(m_mainWindow, Msg::NoMoreResults);
-            else if (rc != SQLITE_INTERRUPT)
-                NoteSearchFailure(m_job.db, rc, *m_job.outcome);
             return;
         }
     }

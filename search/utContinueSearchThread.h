@@ -59,8 +59,9 @@ TPageOutcome LoadResultPage(sqlite3 *db, sqlite3_stmt *statement, CheckTree &fil
                             int limit, TSearchPage &page, const std::function<void(int message)> &post,
                             const std::atomic_bool *cancel = nullptr);
 
-// Notes in outcome that a step answered rc, an error, with db's words for it.
-void NoteSearchFailure(sqlite3 *db, int rc, TPageOutcome &outcome);
+// Notes in outcome how the reading ended with a step's rc: stopped, or a
+// failure with db's words for it; nothing for a row or the end.
+void NoteStepEnd(sqlite3 *db, int rc, TPageOutcome &outcome);
 
 // A search begun on the worker, so that neither collecting the matches nor
 // counting them holds the window: the worker builds and prepares the
